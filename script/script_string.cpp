@@ -1,0 +1,457 @@
+#include "script/script_string.h"
+
+#include "core/debug_stream.h"
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <sstream>
+
+using namespace AngelScript;
+
+namespace
+{
+
+void Check(int result, const char* what)
+{
+#ifdef RAVELWICK_CHECK_REGISTRATION
+    if (result < 0)
+    {
+        debugStream << "Script registration failed (" << result << "): " << what << "\n";
+        std::abort();
+    }
+#else
+    (void)result;
+    (void)what;
+#endif
+}
+
+// A script can ask for any width; the text it gets is capped so a stray number cannot eat the heap.
+constexpr unsigned kMaxFormatWidth = 4096;
+constexpr unsigned kMaxFormatPrecision = 4096;
+
+// The "C" numeric conventions, used per call through uselocale / strtod_l so that the process-wide locale
+// is never switched while other threads may be formatting.
+locale_t ClassicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+class ScopedClassicLocale
+{
+public:
+    ScopedClassicLocale() : previous_(uselocale(ClassicLocale())) {}
+    ~ScopedClassicLocale() { uselocale(previous_); }
+    ScopedClassicLocale(const ScopedClassicLocale&) = delete;
+    ScopedClassicLocale& operator=(const ScopedClassicLocale&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+std::string FlagsFrom(const std::string& options)
+{
+    std::string flags;
+    if (options.find('l') != std::string::npos)
+        flags += '-';
+    if (options.find('+') != std::string::npos)
+        flags += '+';
+    if (options.find(' ') != std::string::npos)
+        flags += ' ';
+    if (options.find('0') != std::string::npos)
+        flags += '0';
+    return flags;
+}
+
+template <typename... Args> std::string PrintToString(const std::string& format, Args... args)
+{
+    ScopedClassicLocale classic;
+    const int needed = std::snprintf(nullptr, 0, format.c_str(), args...);
+    if (needed <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(needed) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format.c_str(), args...);
+    text.resize(static_cast<size_t>(needed));
+    return text;
+}
+
+template <typename T> std::string StreamText(T value)
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << value;
+    return stream.str();
+}
+
+std::string BoolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// Literals live as long as the engine holds them; the engine pairs every get with a release.
+class StringLiteralFactory : public asIStringFactory
+{
+public:
+    const void* GetStringConstant(const char* data, asUINT length) override
+    {
+        return new std::string(data, length);
+    }
+    int ReleaseStringConstant(const void* str) override
+    {
+        if (str == nullptr)
+            return asERROR;
+        delete static_cast<const std::string*>(str);
+        return asSUCCESS;
+    }
+    int GetRawStringData(const void* str, char* data, asUINT* length) const override
+    {
+        if (str == nullptr)
+            return asERROR;
+        const std::string& text = *static_cast<const std::string*>(str);
+        if (length != nullptr)
+            *length = static_cast<asUINT>(text.size());
+        if (data != nullptr)
+            std::memcpy(data, text.data(), text.size());
+        return asSUCCESS;
+    }
+};
+
+StringLiteralFactory& LiteralFactory()
+{
+    static StringLiteralFactory factory;
+    return factory;
+}
+
+void Construct(std::string* memory)
+{
+    new (memory) std::string();
+}
+void CopyConstruct(const std::string& other, std::string* memory)
+{
+    new (memory) std::string(other);
+}
+void Destruct(std::string* memory)
+{
+    memory->~basic_string();
+}
+
+std::string& Assign(const std::string& other, std::string& self)
+{
+    return self = other;
+}
+std::string& AddAssign(const std::string& other, std::string& self)
+{
+    return self += other;
+}
+bool Equals(const std::string& other, const std::string& self)
+{
+    return self == other;
+}
+
+int Compare(const std::string& other, const std::string& self)
+{
+    // char_traits<char>::compare orders bytes as unsigned, a proper prefix first.
+    const int result = self.compare(other);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+std::string Add(const std::string& other, const std::string& self)
+{
+    return self + other;
+}
+asUINT Length(const std::string& self)
+{
+    return static_cast<asUINT>(self.size());
+}
+void Resize(asUINT length, std::string& self)
+{
+    self.resize(length, '\0');
+}
+bool IsEmpty(const std::string& self)
+{
+    return self.empty();
+}
+
+std::uint8_t* CharAt(asUINT index, std::string& self)
+{
+    if (index >= self.size())
+    {
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("Out of range");
+        return nullptr;
+    }
+    return reinterpret_cast<std::uint8_t*>(&self[index]);
+}
+
+template <typename T> std::string& AssignNumber(T value, std::string& self)
+{
+    return self = StreamText(value);
+}
+template <typename T> std::string& AddAssignNumber(T value, std::string& self)
+{
+    return self += StreamText(value);
+}
+template <typename T> std::string AddNumber(T value, const std::string& self)
+{
+    return self + StreamText(value);
+}
+template <typename T> std::string AddNumberReversed(T value, const std::string& self)
+{
+    return StreamText(value) + self;
+}
+
+std::string& AssignBool(bool value, std::string& self)
+{
+    return self = BoolText(value);
+}
+std::string& AddAssignBool(bool value, std::string& self)
+{
+    return self += BoolText(value);
+}
+std::string AddBool(bool value, const std::string& self)
+{
+    return self + BoolText(value);
+}
+std::string AddBoolReversed(bool value, const std::string& self)
+{
+    return BoolText(value) + self;
+}
+
+std::string Substring(asUINT start, int count, const std::string& self)
+{
+    if (start >= self.size() || count == 0)
+        return std::string();
+    const size_t length = count < 0 ? std::string::npos : static_cast<size_t>(count);
+    return self.substr(start, length);
+}
+
+int FindFirst(const std::string& sub, asUINT start, const std::string& self)
+{
+    const size_t at = self.find(sub, start);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+int FindLast(const std::string& sub, int start, const std::string& self)
+{
+    const size_t from = start < 0 ? std::string::npos : static_cast<size_t>(start);
+    const size_t at = self.rfind(sub, from);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+std::string ScriptFormatInt(asINT64 value, const std::string& options, asUINT width)
+{
+    return FormatInt(value, options, width);
+}
+
+std::string ScriptFormatFloat(double value, const std::string& options, asUINT width, asUINT precision)
+{
+    return FormatFloat(value, options, width, precision);
+}
+
+asINT64 ScriptParseInt(const std::string& text, asUINT base, asUINT* byteCount)
+{
+    unsigned count = 0;
+    const asINT64 value = ParseInt(text, base, &count);
+    if (byteCount != nullptr)
+        *byteCount = count;
+    return value;
+}
+
+double ScriptParseFloat(const std::string& text, asUINT* byteCount)
+{
+    unsigned count = 0;
+    const double value = ParseFloat(text, &count);
+    if (byteCount != nullptr)
+        *byteCount = count;
+    return value;
+}
+
+template <typename T> void RegisterNumberOperators(asIScriptEngine* engine, const char* type)
+{
+    const std::string t(type);
+    Check(engine->RegisterObjectMethod("string", ("string &opAssign(" + t + ")").c_str(),
+                                       asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST),
+          "string opAssign(number)");
+    Check(engine->RegisterObjectMethod("string", ("string &opAddAssign(" + t + ")").c_str(),
+                                       asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST),
+          "string opAddAssign(number)");
+    Check(engine->RegisterObjectMethod("string", ("string opAdd(" + t + ") const").c_str(),
+                                       asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST),
+          "string opAdd(number)");
+    Check(engine->RegisterObjectMethod("string", ("string opAdd_r(" + t + ") const").c_str(),
+                                       asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST),
+          "string opAdd_r(number)");
+}
+
+} // namespace
+
+std::string FormatInt(long long value, const std::string& options, unsigned width)
+{
+    if (width > kMaxFormatWidth)
+        width = kMaxFormatWidth;
+    std::string format = "%" + FlagsFrom(options) + "*ll";
+    if (options.find('h') != std::string::npos)
+        format += 'x';
+    else if (options.find('H') != std::string::npos)
+        format += 'X';
+    else
+        format += 'd';
+    return PrintToString(format, static_cast<int>(width), value);
+}
+
+std::string FormatFloat(double value, const std::string& options, unsigned width, unsigned precision)
+{
+    if (width > kMaxFormatWidth)
+        width = kMaxFormatWidth;
+    if (precision > kMaxFormatPrecision)
+        precision = kMaxFormatPrecision;
+    std::string format = "%" + FlagsFrom(options) + "*.*";
+    if (options.find('e') != std::string::npos)
+        format += 'e';
+    else if (options.find('E') != std::string::npos)
+        format += 'E';
+    else
+        format += 'f';
+    return PrintToString(format, static_cast<int>(width), static_cast<int>(precision), value);
+}
+
+long long ParseInt(const std::string& text, unsigned base, unsigned* byteCount)
+{
+    if (byteCount != nullptr)
+        *byteCount = 0;
+    if (base != 10 && base != 16)
+        return 0;
+
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+    {
+        negative = text[at] == '-';
+        ++at;
+    }
+
+    // Unsigned arithmetic: overflow wraps instead of being undefined.
+    std::uint64_t result = 0;
+    for (; at < text.size(); ++at)
+    {
+        const char c = text[at];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            break;
+        result = result * base + digit;
+    }
+    if (negative)
+        result = 0 - result;
+    if (byteCount != nullptr)
+        *byteCount = static_cast<unsigned>(at);
+    return static_cast<long long>(result);
+}
+
+double ParseFloat(const std::string& text, unsigned* byteCount)
+{
+    // strtod needs a terminated buffer; std::string guarantees one, and embedded zero bytes end the number.
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = strtod_l(begin, &end, ClassicLocale());
+    if (byteCount != nullptr)
+        *byteCount = static_cast<unsigned>(end - begin);
+    return value;
+}
+
+void RegisterScriptString(asIScriptEngine* engine)
+{
+    Check(engine->RegisterObjectType("string", sizeof(std::string),
+                                     asOBJ_VALUE | asGetTypeTraits<std::string>()),
+          "string");
+    Check(engine->RegisterStringFactory("string", &LiteralFactory()), "string factory");
+
+    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(Construct),
+                                          asCALL_CDECL_OBJLAST),
+          "string()");
+    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f(const string &in)",
+                                          asFUNCTION(CopyConstruct), asCALL_CDECL_OBJLAST),
+          "string(const string &in)");
+    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_DESTRUCT, "void f()", asFUNCTION(Destruct),
+                                          asCALL_CDECL_OBJLAST),
+          "~string");
+
+    struct Method
+    {
+        const char* declaration;
+        asSFuncPtr function;
+    };
+    const Method methods[] = {
+        {"string &opAssign(const string &in)", asFUNCTION(Assign)},
+        {"string &opAddAssign(const string &in)", asFUNCTION(AddAssign)},
+        {"bool opEquals(const string &in) const", asFUNCTION(Equals)},
+        {"int opCmp(const string &in) const", asFUNCTION(Compare)},
+        {"string opAdd(const string &in) const", asFUNCTION(Add)},
+        {"uint length() const", asFUNCTION(Length)},
+        {"void resize(uint)", asFUNCTION(Resize)},
+        // Plain methods: with the `property` keyword they would hide length() (see the header).
+        {"uint get_length() const", asFUNCTION(Length)},
+        {"void set_length(uint)", asFUNCTION(Resize)},
+        {"bool isEmpty() const", asFUNCTION(IsEmpty)},
+        {"uint8 &opIndex(uint)", asFUNCTION(CharAt)},
+        {"const uint8 &opIndex(uint) const", asFUNCTION(CharAt)},
+    };
+    for (const Method& method : methods)
+        Check(
+            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
+            method.declaration);
+
+    RegisterNumberOperators<double>(engine, "double");
+    RegisterNumberOperators<int>(engine, "int");
+    RegisterNumberOperators<unsigned>(engine, "uint");
+
+    const Method boolMethods[] = {
+        {"string &opAssign(bool)", asFUNCTION(AssignBool)},
+        {"string &opAddAssign(bool)", asFUNCTION(AddAssignBool)},
+        {"string opAdd(bool) const", asFUNCTION(AddBool)},
+        {"string opAdd_r(bool) const", asFUNCTION(AddBoolReversed)},
+        {"string substr(uint start = 0, int count = -1) const", asFUNCTION(Substring)},
+        {"int findFirst(const string &in, uint start = 0) const", asFUNCTION(FindFirst)},
+        {"int findLast(const string &in, int start = -1) const", asFUNCTION(FindLast)},
+    };
+    for (const Method& method : boolMethods)
+        Check(
+            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
+            method.declaration);
+
+    Check(engine->RegisterGlobalFunction(
+              "string formatInt(int64 val, const string &in options, uint width = 0)",
+              asFUNCTION(ScriptFormatInt), asCALL_CDECL),
+          "formatInt");
+    Check(engine->RegisterGlobalFunction(
+              "string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)",
+              asFUNCTION(ScriptFormatFloat), asCALL_CDECL),
+          "formatFloat");
+    Check(engine->RegisterGlobalFunction(
+              "int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)",
+              asFUNCTION(ScriptParseInt), asCALL_CDECL),
+          "parseInt");
+    Check(engine->RegisterGlobalFunction("double parseFloat(const string &in, uint &out byteCount = 0)",
+                                         asFUNCTION(ScriptParseFloat), asCALL_CDECL),
+          "parseFloat");
+
+    const Method aliases[] = {
+        {"uint size() const", asFUNCTION(Length)},
+        {"bool empty() const", asFUNCTION(IsEmpty)},
+        {"int find(const string &in, uint start = 0) const", asFUNCTION(FindFirst)},
+        {"int rfind(const string &in, int start = -1) const", asFUNCTION(FindLast)},
+    };
+    for (const Method& method : aliases)
+        Check(
+            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
+            method.declaration);
+}

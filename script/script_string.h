@@ -1,0 +1,16 @@
+#pragma once
+
+#include <angelscript.h>
+
+#include <string>
+
+// Registers the script `string` (the engine's std::string, shared with natives unconverted), its literal
+// factory and formatInt / formatFloat / parseInt / parseFloat. The engine should run with
+// asEP_PROPERTY_ACCESSOR_MODE 3 so that `length()` stays a method beside `get_length()`.
+void RegisterScriptString(AngelScript::asIScriptEngine* engine);
+
+// The text forms that the string operators use, locale-independent; exposed for engine code and tests.
+std::string FormatInt(long long value, const std::string& options, unsigned width);
+std::string FormatFloat(double value, const std::string& options, unsigned width, unsigned precision);
+long long ParseInt(const std::string& text, unsigned base, unsigned* byteCount);
+double ParseFloat(const std::string& text, unsigned* byteCount);
