@@ -1,0 +1,916 @@
+#include "platform/gfx/gl_device.h"
+
+#include "platform/gfx/effect_source.h"
+#include "platform/gfx/gl_api.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace gfx
+{
+namespace
+{
+class GlDevice;
+
+class GlTexture final : public Texture
+{
+public:
+    GlTexture(GlDevice& device, GLuint name, uint32_t width, uint32_t height, Format format,
+              bool renderTarget)
+        : Texture(width, height, format, renderTarget), device_(device), name_(name)
+    {
+    }
+    ~GlTexture() override;
+
+    GLuint Name() const { return name_; }
+
+    bool Upload(uint32_t left, uint32_t top, uint32_t width, uint32_t height, const uint32_t* pixels,
+                uint32_t pitch) override
+    {
+        if (pixels == nullptr || left > Width() || top > Height() || width > Width() - left ||
+            height > Height() - top || pitch < width)
+        {
+            return false;
+        }
+        if (width == 0 || height == 0)
+        {
+            return true;
+        }
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(left), GLint(top), GLsizei(width), GLsizei(height), GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool ReadBack(std::vector<uint32_t>& pixels) override
+    {
+        pixels.assign(size_t(Width()) * Height(), 0);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        if (GetFormat() == Format::X8R8G8B8)
+        {
+            for (uint32_t& p : pixels)
+            {
+                p |= 0xFF000000u;
+            }
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+private:
+    GlDevice& device_;
+    GLuint name_;
+};
+
+class GlVertexBuffer final : public VertexBuffer
+{
+public:
+    GlVertexBuffer(GLuint name, uint32_t capacity)
+        : name_(name), capacity_(capacity), staging_(new Vertex[capacity])
+    {
+    }
+    ~GlVertexBuffer() override { glDeleteBuffers(1, &name_); }
+    uint32_t Capacity() const override { return capacity_; }
+    Vertex* Lock(bool) override
+    {
+        locked_ = true;
+        return staging_.get();
+    }
+    bool Unlock(uint32_t usedVertices) override
+    {
+        if (!locked_)
+        {
+            return false;
+        }
+        locked_ = false;
+        usedVertices = std::min(usedVertices, capacity_);
+        glBindBuffer(GL_ARRAY_BUFFER, name_);
+        // Orphan the old store so the driver need not wait for draws still reading it.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_) * GLsizeiptr(sizeof(Vertex)), nullptr,
+                     GL_STREAM_DRAW);
+        if (usedVertices > 0)
+        {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(usedVertices) * GLsizeiptr(sizeof(Vertex)),
+                            staging_.get());
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+    GLuint Name() const { return name_; }
+
+private:
+    GLuint name_;
+    uint32_t capacity_;
+    std::unique_ptr<Vertex[]> staging_;
+    bool locked_ = false;
+};
+
+class GlIndexBuffer final : public IndexBuffer
+{
+public:
+    GlIndexBuffer(GLuint name, uint32_t count) : name_(name), staging_(count) {}
+    ~GlIndexBuffer() override { glDeleteBuffers(1, &name_); }
+    uint32_t Count() const override { return uint32_t(staging_.size()); }
+    uint32_t* Lock() override { return staging_.data(); }
+    bool Unlock() override
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(staging_.size() * sizeof(uint32_t)), staging_.data(),
+                     GL_STATIC_DRAW);
+        return glGetError() == GL_NO_ERROR;
+    }
+    GLuint Name() const { return name_; }
+
+private:
+    GLuint name_;
+    std::vector<uint32_t> staging_;
+};
+
+class GlDepthStencil final : public DepthStencil
+{
+public:
+    GlDepthStencil(GlDevice& device, GLuint name, uint32_t width, uint32_t height)
+        : device_(device), name_(name), width_(width), height_(height)
+    {
+    }
+    ~GlDepthStencil() override;
+    uint32_t Width() const override { return width_; }
+    uint32_t Height() const override { return height_; }
+    GLuint Name() const { return name_; }
+
+private:
+    GlDevice& device_;
+    GLuint name_;
+    uint32_t width_;
+    uint32_t height_;
+};
+
+struct GlTechnique
+{
+    std::string name;
+    GLuint program = 0;
+    GLuint sampler = 0;
+    GLint diffuseTex = -1;
+    GLint fogColour = -1;
+    GLint textureDimensionsInv = -1;
+    GLint targetSizeInv = -1;
+};
+
+class GlEffect final : public Effect
+{
+public:
+    GlEffect(GlDevice& device, std::vector<GlTechnique> techniques);
+    ~GlEffect() override;
+    bool SetTechnique(const char* name) override
+    {
+        for (size_t i = 0; i < techniques_.size(); ++i)
+        {
+            if (techniques_[i].name == name)
+            {
+                current_ = int(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool SetTexture(const char* name, Texture* texture) override
+    {
+        if (std::strcmp(name, "diffuseTex") != 0)
+        {
+            return false;
+        }
+        diffuseTex_ = static_cast<GlTexture*>(texture);
+        return true;
+    }
+    bool SetVector(const char* name, const float value[4]) override
+    {
+        std::array<float, 4>* target = nullptr;
+        if (std::strcmp(name, "fogColour") == 0)
+        {
+            target = &fogColour_;
+        }
+        else if (std::strcmp(name, "textureDimensionsInv") == 0)
+        {
+            target = &textureDimensionsInv_;
+        }
+        if (target == nullptr)
+        {
+            return false;
+        }
+        std::copy(value, value + 4, target->begin());
+        return true;
+    }
+    uint32_t Begin() override { return current_ >= 0 ? 1 : 0; }
+    bool BeginPass(uint32_t pass) override;
+    void EndPass() override {}
+    void End() override {}
+
+    void ForgetTexture(const GlTexture* texture)
+    {
+        if (diffuseTex_ == texture)
+        {
+            diffuseTex_ = nullptr;
+        }
+    }
+
+private:
+    GlDevice& device_;
+    std::vector<GlTechnique> techniques_;
+    int current_ = -1;
+    GlTexture* diffuseTex_ = nullptr;
+    std::array<float, 4> fogColour_{0, 0, 0, 0};
+    std::array<float, 4> textureDimensionsInv_{1, 1, 1, 1};
+};
+
+std::string ShaderLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+std::string ProgramLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+GLuint CompileShader(GLenum type, const std::string& text, const std::string& label, std::string& errors)
+{
+    GLuint shader = glCreateShader(type);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE)
+    {
+        errors += label + ": " + ShaderLog(shader) + "\n";
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+class GlDevice final : public Device
+{
+public:
+    explicit GlDevice(GlContext& context) : context_(context) {}
+    ~GlDevice() override { DestroyDeviceObjects(); }
+
+    bool Initialise() override { return context_.MakeCurrent(); }
+
+    bool GetCaps(Caps& caps) override
+    {
+        caps.hardwareVertexProcessing = true;
+        return glGetString(GL_VERSION) != nullptr;
+    }
+
+    bool HasDevice() const override { return hasDevice_; }
+
+    bool CreateDevice(const PresentParams& params) override
+    {
+        if (!context_.MakeCurrent())
+        {
+            return false;
+        }
+        DestroyDeviceObjects();
+        glGenFramebuffers(1, &fbo_);
+        glGenVertexArrays(1, &vao_);
+        glGenRenderbuffers(1, &backColour_);
+        if (!SizeBackBuffer(params))
+        {
+            DestroyDeviceObjects();
+            return false;
+        }
+        // Direct3D's defaults where OpenGL's differ.
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glEnable(GL_DEPTH_TEST);
+        depthWrite_ = true;
+        glDepthMask(GL_TRUE);
+        srcBlend_ = kBlendOne;
+        destBlend_ = 1; // zero
+        ApplyBlendFunc();
+        hasDevice_ = true;
+        SetRenderTargetBackBuffer();
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool Reset(const PresentParams& params) override
+    {
+        if (!hasDevice_ || !context_.MakeCurrent())
+        {
+            return false;
+        }
+        return SizeBackBuffer(params);
+    }
+
+    std::unique_ptr<DepthStencil> CreateDepthStencil(uint32_t width, uint32_t height) override
+    {
+        if (!hasDevice_ || width == 0 || height == 0)
+        {
+            return nullptr;
+        }
+        GLuint name = 0;
+        glGenRenderbuffers(1, &name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
+        if (glGetError() != GL_NO_ERROR)
+        {
+            glDeleteRenderbuffers(1, &name);
+            return nullptr;
+        }
+        return std::make_unique<GlDepthStencil>(*this, name, width, height);
+    }
+
+    std::unique_ptr<VertexBuffer> CreateVertexBuffer(uint32_t vertices) override
+    {
+        if (!hasDevice_ || vertices == 0)
+        {
+            return nullptr;
+        }
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices) * GLsizeiptr(sizeof(Vertex)), nullptr,
+                     GL_STREAM_DRAW);
+        if (glGetError() != GL_NO_ERROR)
+        {
+            glDeleteBuffers(1, &name);
+            return nullptr;
+        }
+        return std::make_unique<GlVertexBuffer>(name, vertices);
+    }
+
+    std::unique_ptr<IndexBuffer> CreateIndexBuffer(uint32_t indices) override
+    {
+        if (!hasDevice_ || indices == 0)
+        {
+            return nullptr;
+        }
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        return std::make_unique<GlIndexBuffer>(name, indices);
+    }
+
+    bool CreateVertexDeclaration() override
+    {
+        declared_ = hasDevice_;
+        return declared_;
+    }
+
+    EffectResult CreateEffectFromFile(const std::string& path) override;
+
+    std::unique_ptr<Texture> CreateTexture(uint32_t width, uint32_t height, Format format, bool renderTarget,
+                                           bool) override
+    {
+        if (!hasDevice_ || width == 0 || height == 0)
+        {
+            return nullptr;
+        }
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (width > uint32_t(maxSize) || height > uint32_t(maxSize))
+        {
+            return nullptr;
+        }
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (format == Format::X8R8G8B8)
+        {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        }
+        if (glGetError() != GL_NO_ERROR)
+        {
+            glDeleteTextures(1, &name);
+            return nullptr;
+        }
+        return std::make_unique<GlTexture>(*this, name, width, height, format, renderTarget);
+    }
+
+    void SetRenderState(RenderState state, uint32_t value) override
+    {
+        switch (state)
+        {
+        case RenderState::ZEnable:
+            value != 0 ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            break;
+        case RenderState::ZWriteEnable:
+            depthWrite_ = value != 0;
+            glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
+            break;
+        case RenderState::ZFunc:
+            glDepthFunc(value == kCmpLessEqual ? GL_LEQUAL : GL_LESS);
+            break;
+        case RenderState::AlphaBlendEnable:
+            value != 0 ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            break;
+        case RenderState::SrcBlend:
+            srcBlend_ = value;
+            ApplyBlendFunc();
+            break;
+        case RenderState::DestBlend:
+            destBlend_ = value;
+            ApplyBlendFunc();
+            break;
+        case RenderState::StencilEnable:
+            value != 0 ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+            break;
+        case RenderState::CullMode:
+        case RenderState::Lighting:
+        case RenderState::MultisampleAntialias:
+            // No culling is ever asked for; lighting and multisampling do not exist here.
+            break;
+        }
+    }
+
+    bool SetRenderTarget(Texture& target) override
+    {
+        if (!target.IsRenderTarget())
+        {
+            return false;
+        }
+        target_ = static_cast<GlTexture*>(&target);
+        targetDirty_ = true;
+        SetViewport(target.Width(), target.Height());
+        return true;
+    }
+
+    void SetRenderTargetBackBuffer() override
+    {
+        target_ = nullptr;
+        targetDirty_ = true;
+        SetViewport(backWidth_, backHeight_);
+    }
+
+    void SetDepthStencil(DepthStencil* surface) override
+    {
+        depth_ = static_cast<GlDepthStencil*>(surface);
+        targetDirty_ = true;
+    }
+
+    bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override
+    {
+        if (!hasDevice_ || !BindTarget())
+        {
+            return false;
+        }
+        if ((flags & (kClearZBuffer | kClearStencil)) != 0 && depth_ == nullptr)
+        {
+            return false;
+        }
+        GLbitfield mask = 0;
+        if ((flags & kClearTarget) != 0)
+        {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                         float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if ((flags & kClearZBuffer) != 0)
+        {
+            glDepthMask(GL_TRUE);
+            glClearDepth(z);
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if ((flags & kClearStencil) != 0)
+        {
+            glStencilMask(0xFF);
+            glClearStencil(GLint(stencil));
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(mask);
+        glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool BeginScene() override
+    {
+        if (!hasDevice_ || inScene_)
+        {
+            return false;
+        }
+        inScene_ = true;
+        return true;
+    }
+
+    void EndScene() override { inScene_ = false; }
+
+    bool Present() override
+    {
+        if (!hasDevice_)
+        {
+            return false;
+        }
+        if (context_.HasWindow())
+        {
+            AttachBackBufferForRead();
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
+            glBlitFramebuffer(0, 0, GLint(backWidth_), GLint(backHeight_), 0, GLint(backHeight_),
+                              GLint(backWidth_), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            context_.SwapBuffers();
+            targetDirty_ = true;
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void SetVertexDeclaration() override {}
+
+    void SetStreamSource(VertexBuffer* buffer, uint32_t stride) override
+    {
+        stream_ = static_cast<GlVertexBuffer*>(buffer);
+        stride_ = stride;
+    }
+
+    void SetIndices(IndexBuffer* buffer) override { indices_ = static_cast<GlIndexBuffer*>(buffer); }
+
+    bool DrawIndexed(uint32_t baseVertex, uint32_t, uint32_t, uint32_t startIndex,
+                     uint32_t primitiveCount) override
+    {
+        if (!hasDevice_ || !declared_ || stream_ == nullptr || indices_ == nullptr || activeProgram_ == 0 ||
+            baseVertex != 0 || !BindTarget())
+        {
+            return false;
+        }
+        if (uint64_t(startIndex) + uint64_t(primitiveCount) * 3 > indices_->Count())
+        {
+            return false;
+        }
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, stream_->Name());
+        for (GLuint i = 0; i < 3; ++i)
+        {
+            glEnableVertexAttribArray(i);
+            glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, GLsizei(stride_),
+                                  reinterpret_cast<const void*>(uintptr_t(i) * 16));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->Name());
+        if (activeTargetSize_ >= 0)
+        {
+            glUniform2f(activeTargetSize_, 1.0f / float(viewportWidth_), 1.0f / float(viewportHeight_));
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(primitiveCount * 3), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(uintptr_t(startIndex) * sizeof(uint32_t)));
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool ReadRenderTarget(Texture& target, std::vector<uint32_t>& pixels) override
+    {
+        if (!hasDevice_ || !target.IsRenderTarget())
+        {
+            return false;
+        }
+        return target.ReadBack(pixels);
+    }
+
+    bool ReadBackBuffer(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height) override
+    {
+        if (!hasDevice_)
+        {
+            return false;
+        }
+        width = backWidth_;
+        height = backHeight_;
+        pixels.assign(size_t(width) * height, 0);
+        AttachBackBufferForRead();
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     pixels.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    // Called by the objects this device made.
+    void OnTextureDestroyed(const GlTexture* texture)
+    {
+        for (GlEffect* effect : effects_)
+        {
+            effect->ForgetTexture(texture);
+        }
+        if (target_ == texture)
+        {
+            target_ = nullptr;
+            targetDirty_ = true;
+        }
+        if (boundColour_ == texture->Name() && boundColourIsTexture_)
+        {
+            boundColour_ = 0;
+            targetDirty_ = true;
+        }
+    }
+    void OnDepthStencilDestroyed(const GlDepthStencil* surface)
+    {
+        if (depth_ == surface)
+        {
+            depth_ = nullptr;
+        }
+        targetDirty_ = true;
+    }
+    void OnEffectCreated(GlEffect* effect) { effects_.push_back(effect); }
+    void OnEffectDestroyed(GlEffect* effect)
+    {
+        effects_.erase(std::remove(effects_.begin(), effects_.end(), effect), effects_.end());
+    }
+    void UseProgram(GLuint program, GLint targetSizeLocation)
+    {
+        activeProgram_ = program;
+        activeTargetSize_ = targetSizeLocation;
+        glUseProgram(program);
+    }
+
+private:
+    bool SizeBackBuffer(const PresentParams& params)
+    {
+        if (params.width == 0 || params.height == 0)
+        {
+            return false;
+        }
+        backWidth_ = params.width;
+        backHeight_ = params.height;
+        glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(backWidth_), GLsizei(backHeight_));
+        context_.SetSwapInterval(int(params.swapInterval));
+        targetDirty_ = true;
+        if (target_ == nullptr)
+        {
+            SetViewport(backWidth_, backHeight_);
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void SetViewport(uint32_t width, uint32_t height)
+    {
+        viewportWidth_ = std::max<uint32_t>(width, 1);
+        viewportHeight_ = std::max<uint32_t>(height, 1);
+        glViewport(0, 0, GLsizei(width), GLsizei(height));
+    }
+
+    void ApplyBlendFunc()
+    {
+        auto factor = [](uint32_t value) -> GLenum
+        {
+            switch (value)
+            {
+            case kBlendOne:
+                return GL_ONE;
+            case kBlendInvSrcAlpha:
+                return GL_ONE_MINUS_SRC_ALPHA;
+            case 5:
+                return GL_SRC_ALPHA;
+            default:
+                return GL_ZERO;
+            }
+        };
+        glBlendFunc(factor(srcBlend_), factor(destBlend_));
+    }
+
+    // Points the framebuffer at the current target and depth-stencil; false when it cannot be drawn to.
+    bool BindTarget()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (targetDirty_)
+        {
+            if (target_ != nullptr)
+            {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_->Name(),
+                                       0);
+                boundColour_ = target_->Name();
+                boundColourIsTexture_ = true;
+            }
+            else
+            {
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour_);
+                boundColour_ = backColour_;
+                boundColourIsTexture_ = false;
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      depth_ != nullptr ? depth_->Name() : 0);
+            targetDirty_ = false;
+        }
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    void AttachBackBufferForRead()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        targetDirty_ = true;
+    }
+
+    void DestroyDeviceObjects()
+    {
+        if (fbo_ != 0)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo_);
+        }
+        if (vao_ != 0)
+        {
+            glDeleteVertexArrays(1, &vao_);
+        }
+        if (backColour_ != 0)
+        {
+            glDeleteRenderbuffers(1, &backColour_);
+        }
+        fbo_ = vao_ = backColour_ = 0;
+        hasDevice_ = false;
+        declared_ = false;
+        target_ = nullptr;
+        depth_ = nullptr;
+    }
+
+    GlContext& context_;
+    bool hasDevice_ = false;
+    bool declared_ = false;
+    bool inScene_ = false;
+    GLuint fbo_ = 0;
+    GLuint vao_ = 0;
+    GLuint backColour_ = 0;
+    uint32_t backWidth_ = 0;
+    uint32_t backHeight_ = 0;
+    uint32_t viewportWidth_ = 1;
+    uint32_t viewportHeight_ = 1;
+    GlTexture* target_ = nullptr;
+    GlDepthStencil* depth_ = nullptr;
+    bool targetDirty_ = true;
+    GLuint boundColour_ = 0;
+    bool boundColourIsTexture_ = false;
+    bool depthWrite_ = true;
+    uint32_t srcBlend_ = kBlendOne;
+    uint32_t destBlend_ = 1;
+    GlVertexBuffer* stream_ = nullptr;
+    uint32_t stride_ = sizeof(Vertex);
+    GlIndexBuffer* indices_ = nullptr;
+    GLuint activeProgram_ = 0;
+    GLint activeTargetSize_ = -1;
+    std::vector<GlEffect*> effects_;
+};
+
+GlTexture::~GlTexture()
+{
+    device_.OnTextureDestroyed(this);
+    glDeleteTextures(1, &name_);
+}
+
+GlDepthStencil::~GlDepthStencil()
+{
+    device_.OnDepthStencilDestroyed(this);
+    glDeleteRenderbuffers(1, &name_);
+}
+
+GlEffect::GlEffect(GlDevice& device, std::vector<GlTechnique> techniques)
+    : device_(device), techniques_(std::move(techniques))
+{
+    device_.OnEffectCreated(this);
+}
+
+GlEffect::~GlEffect()
+{
+    device_.OnEffectDestroyed(this);
+    for (GlTechnique& technique : techniques_)
+    {
+        glDeleteProgram(technique.program);
+        glDeleteSamplers(1, &technique.sampler);
+    }
+}
+
+bool GlEffect::BeginPass(uint32_t pass)
+{
+    if (current_ < 0 || pass != 0)
+    {
+        return false;
+    }
+    const GlTechnique& technique = techniques_[size_t(current_)];
+    device_.UseProgram(technique.program, technique.targetSizeInv);
+    if (technique.diffuseTex >= 0)
+    {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, diffuseTex_ != nullptr ? diffuseTex_->Name() : 0);
+        glBindSampler(0, technique.sampler);
+        glUniform1i(technique.diffuseTex, 0);
+    }
+    if (technique.fogColour >= 0)
+    {
+        glUniform4fv(technique.fogColour, 1, fogColour_.data());
+    }
+    if (technique.textureDimensionsInv >= 0)
+    {
+        glUniform4fv(technique.textureDimensionsInv, 1, textureDimensionsInv_.data());
+    }
+    return true;
+}
+
+EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
+{
+    EffectResult result;
+    std::ifstream file(path, std::ios::binary);
+    if (!hasDevice_ || !file)
+    {
+        result.status = EffectStatus::NotFound;
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    EffectSource source;
+    std::string errors;
+    if (!ParseEffectSource(text.str(), source, errors))
+    {
+        result.status = EffectStatus::CompileFailed;
+        result.errors = path + ": " + errors;
+        return result;
+    }
+    GLuint vertex = CompileShader(GL_VERTEX_SHADER, source.vertex, "vertex", errors);
+    std::vector<GlTechnique> techniques;
+    for (const TechniqueSource& techniqueSource : source.techniques)
+    {
+        if (vertex == 0)
+        {
+            break;
+        }
+        GLuint fragment =
+            CompileShader(GL_FRAGMENT_SHADER, techniqueSource.fragment, techniqueSource.name, errors);
+        if (fragment == 0)
+        {
+            continue;
+        }
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        glDeleteShader(fragment);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+        {
+            errors += techniqueSource.name + ": " + ProgramLog(program) + "\n";
+            glDeleteProgram(program);
+            continue;
+        }
+        GlTechnique technique;
+        technique.name = techniqueSource.name;
+        technique.program = program;
+        technique.diffuseTex = glGetUniformLocation(program, "diffuseTex");
+        technique.fogColour = glGetUniformLocation(program, "fogColour");
+        technique.textureDimensionsInv = glGetUniformLocation(program, "textureDimensionsInv");
+        technique.targetSizeInv = glGetUniformLocation(program, "targetSizeInv");
+        glGenSamplers(1, &technique.sampler);
+        GLint filter = techniqueSource.sampler.linear ? GL_LINEAR : GL_NEAREST;
+        GLint address = techniqueSource.sampler.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glSamplerParameteri(technique.sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(technique.sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(technique.sampler, GL_TEXTURE_WRAP_S, address);
+        glSamplerParameteri(technique.sampler, GL_TEXTURE_WRAP_T, address);
+        techniques.push_back(technique);
+    }
+    if (vertex != 0)
+    {
+        glDeleteShader(vertex);
+    }
+    if (!errors.empty())
+    {
+        for (GlTechnique& technique : techniques)
+        {
+            glDeleteProgram(technique.program);
+            glDeleteSamplers(1, &technique.sampler);
+        }
+        result.status = EffectStatus::CompileFailed;
+        result.errors = errors;
+        return result;
+    }
+    result.status = EffectStatus::Ok;
+    result.effect = std::make_unique<GlEffect>(*this, std::move(techniques));
+    return result;
+}
+} // namespace
+
+std::unique_ptr<Device> CreateGlDevice(GlContext& context)
+{
+    return std::make_unique<GlDevice>(context);
+}
+} // namespace gfx
