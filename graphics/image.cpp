@@ -1,8 +1,9 @@
 #include "graphics/image.h"
 
+#include "core/memory_pool.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -29,7 +30,7 @@ qoImage::~qoImage()
 void qoImage::Free()
 {
     if (owns_ && pixels_ != nullptr)
-        std::free(pixels_);
+        PoolFree(pixels_);
     pixels_ = nullptr;
     width_ = 0;
     height_ = 0;
@@ -44,7 +45,7 @@ bool qoImage::Create(uint32_t width, uint32_t height)
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     if (bytes != 0)
     {
-        pixels_ = static_cast<uint32_t*>(std::malloc(bytes));
+        pixels_ = static_cast<uint32_t*>(PoolAlloc(bytes));
         if (pixels_ == nullptr)
             return false;
     }

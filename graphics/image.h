@@ -15,8 +15,8 @@ struct ImageRect
     bool operator==(const ImageRect&) const = default;
 };
 
-// A 32-bit image of words 0xAARRGGBB, rows packed without gaps. It either owns its pixels or wraps
-// someone else's (a locked surface, for instance) and then never frees them.
+// A 32-bit image of words 0xAARRGGBB, rows packed without gaps. It either owns its pixels (from the
+// memory pool) or wraps someone else's (a locked surface, for instance) and then never frees them.
 class qoImage
 {
 public:
