@@ -1,0 +1,73 @@
+#include "app/ravelwick.h"
+
+#include "app/thread_logic.h"
+#include "core/input.h"
+
+RavelwickImpl::RavelwickImpl()
+{
+    // The renderer and its sprite manager are built before the logic thread starts.
+    logicThread_ = std::make_unique<qoThreadLogic>(this);
+    logicThread_->Start();
+    // The audio system and the HTTP request manager follow the logic thread.
+    flags_.quit = false;
+    flags_.fullscreenWanted = true;
+    flags_.timeStep = 0.0f;
+}
+
+RavelwickImpl::~RavelwickImpl()
+{
+    // Renderer, script host, audio system and HTTP request manager go first, the logic thread last.
+    logicThread_->Stop();
+    logicThread_.reset();
+}
+
+void RavelwickImpl::Initialise()
+{
+    InitInput();
+    // Then: the font library, OpenAL, the script host with every registration and the module,
+    // a full collection, the scripts' initialise, another collection, the virtual texture space.
+    CreateScriptHost();
+}
+
+void RavelwickImpl::CreateScriptHost() {}
+
+void RavelwickImpl::Frame(float timeStep)
+{
+    flags_.timeStep = timeStep;
+    logicThread_->handshake().RunMainFrame([this] { BuildFrame(); }, [this] { RenderFrame(); });
+}
+
+void RavelwickImpl::BuildFrame()
+{
+    // The renderer's client-size check, sprite buffer update, batch building and queue reset go here.
+}
+
+void RavelwickImpl::RenderFrame()
+{
+    // The renderer draws the built batches and presents here.
+}
+
+void RavelwickImpl::LogicUpdate()
+{
+    // The HTTP request manager's update and the script host's step go here.
+}
+
+void RavelwickImpl::LogicDraw()
+{
+    // The script host runs the scripts' draw here.
+}
+
+Ravelwick::Ravelwick() : impl_(std::make_unique<RavelwickImpl>()) {}
+
+Ravelwick::~Ravelwick() = default;
+
+bool Ravelwick::Frame(float timeStep)
+{
+    impl_->Frame(timeStep);
+    return true;
+}
+
+void Ravelwick::Initialise()
+{
+    impl_->Initialise();
+}

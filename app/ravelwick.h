@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app.h"
+#include "core/app_flags.h"
+
+#include <memory>
+
+class qoThreadLogic;
+
+// The engine's large parts and the work of one frame on each thread.
+class RavelwickImpl
+{
+public:
+    RavelwickImpl();
+    ~RavelwickImpl();
+    RavelwickImpl(const RavelwickImpl&) = delete;
+    RavelwickImpl& operator=(const RavelwickImpl&) = delete;
+
+    void Initialise();
+    // Main thread: hands the next frame to the logic thread and renders the previous one.
+    void Frame(float timeStep);
+    void CreateScriptHost();
+
+    // Logic thread, under lock A: the HTTP update and the scripts' main.
+    void LogicUpdate();
+    // Logic thread, under locks A and B: the scripts' draw.
+    void LogicDraw();
+
+    AppFlags& flags() { return flags_; }
+    qoThreadLogic& logicThread() { return *logicThread_; }
+
+private:
+    // Main thread, under lock B: turns what the last draw queued into batches.
+    void BuildFrame();
+    // Main thread, outside both locks: draws the batches and presents.
+    void RenderFrame();
+
+    AppFlags flags_;
+    std::unique_ptr<qoThreadLogic> logicThread_;
+};
+
+class Ravelwick : public qoApp
+{
+public:
+    Ravelwick();
+    ~Ravelwick() override;
+    bool Frame(float timeStep) override;
+    void Initialise() override;
+
+    RavelwickImpl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<RavelwickImpl> impl_;
+};

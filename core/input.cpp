@@ -1,0 +1,206 @@
+#include "core/input.h"
+
+#include "core/debug_stream.h"
+#include "core/input_pads.h"
+#include "core/view_size.h"
+#include "core/window_input_source.h"
+
+#include <vector>
+
+namespace
+{
+constexpr uint64_t kCursorTimeoutMs = 5000;
+constexpr int kAxisJitter = 2000;
+constexpr int kAxisThreshold = 12000;
+
+Input* installed = nullptr;
+
+// What InitInput makes lives to the end of the process, as the window does.
+struct EngineInput
+{
+    WindowInputSource source;
+    std::vector<std::unique_ptr<GamePad>> pads;
+    std::unique_ptr<Input> input;
+};
+} // namespace
+
+Input::Input(const InputSource& source, const std::array<GamePad*, kMaxPads>& pads)
+    : source_(source), pads_(pads), main_(std::make_unique<InputDevices>()),
+      game_(std::make_unique<InputDevices>()), current_(main_.get())
+{
+    for (int i = 0; i < kMaxPads; ++i)
+    {
+        GamePad* pad = pads_[static_cast<size_t>(i)];
+        if (!pad)
+            continue;
+        main_->pads[static_cast<size_t>(i)].Init(i, pad->AxisCount(), pad->HatCount(), pad->ButtonCount());
+        game_->pads[static_cast<size_t>(i)].Init(i, pad->AxisCount(), pad->HatCount(), pad->ButtonCount());
+    }
+}
+
+void Input::Update()
+{
+    InputDevices& in = *current_;
+    bool exists = source_.WindowExists();
+    bool live = exists && source_.WindowIsForeground();
+    in.currentInput = 0;
+    in.now = source_.TimeMs();
+
+    if (exists)
+    {
+        int width = 0;
+        int height = 0;
+        source_.ClientSize(width, height);
+        int viewWidth = 0;
+        int viewHeight = 0;
+        ViewSizeOf(width, height, viewWidth, viewHeight);
+        int cursorX = 0;
+        int cursorY = 0;
+        source_.CursorPosition(cursorX, cursorY);
+        in.mouseX = static_cast<float>(cursorX - (width - viewWidth) / 2);
+        in.mouseY = static_cast<float>(cursorY - (height - viewHeight) / 2);
+        float dx = in.mouseX - in.previousMouseX;
+        float dy = in.mouseY - in.previousMouseY;
+        if (dx * dx + dy * dy > 1.5f)
+        {
+            in.lastMoveTime = in.now;
+            cursorWanted_.store(true, std::memory_order_relaxed);
+        }
+        in.previousMouseX = in.mouseX;
+        in.previousMouseY = in.mouseY;
+    }
+    if (in.now - in.lastMoveTime > kCursorTimeoutMs)
+        cursorWanted_.store(false, std::memory_order_relaxed);
+
+    if (!live)
+    {
+        in.keys.fill(kKeyUp);
+        return;
+    }
+
+    uint32_t lastKey = in.lastPressKey;
+    uint64_t lastTime = in.lastPressTime;
+    for (int i = 0; i < kMaxPads; ++i)
+    {
+        GamePad* pad = pads_[static_cast<size_t>(i)];
+        if (!pad)
+            continue;
+        pad->Capture();
+        PollPad(in.pads[static_cast<size_t>(i)], *pad);
+    }
+    for (int code = 1; code < 256; ++code)
+    {
+        int32_t& state = in.keys[static_cast<size_t>(code)];
+        bool down = source_.KeyDown(code);
+        if (IsDownState(state))
+        {
+            state = down ? kKeyHeld : kKeyReleased;
+            continue;
+        }
+        if (!down)
+        {
+            state = kKeyUp;
+            continue;
+        }
+        if (static_cast<uint32_t>(code) == lastKey && in.now - lastTime < kDoubleTapMs)
+        {
+            state = kKeyDoubleTap;
+            in.lastPressKey = 0;
+        }
+        else
+        {
+            state = kKeyPressed;
+            in.lastPressKey = static_cast<uint32_t>(code);
+            in.currentInput = static_cast<uint32_t>(code);
+        }
+        in.lastPressTime = in.now;
+    }
+}
+
+void Input::PollPad(JoystickState& record, GamePad& pad)
+{
+    record.now = source_.TimeMs();
+    if (!record.active)
+        return;
+    record.lastPressKeyCopy = record.lastPressKey;
+    record.lastPressTimeCopy = record.lastPressTime;
+    uint32_t padIndex = static_cast<uint32_t>(record.pad);
+
+    for (int i = 0; i < record.axisCount; ++i)
+    {
+        int value = pad.Axis(i / 2);
+        int raw = i % 2 == 0 ? (value > 0 ? value : 0) : (value < 0 ? -value : 0);
+        auto& [stored, state] = record.axes[static_cast<size_t>(i)];
+        int change = raw - stored;
+        bool pressed;
+        if (change > kAxisJitter || change < -kAxisJitter)
+        {
+            stored = raw;
+            pressed = raw > kAxisThreshold;
+        }
+        else
+        {
+            pressed = stored > kAxisThreshold;
+        }
+        state = record.UpdateKeyState(PadCode(padIndex, kPadAxis, static_cast<uint32_t>(i)), state, pressed,
+                                      *current_);
+    }
+    static constexpr unsigned kDirections[4] = {GamePad::kHatUp, GamePad::kHatDown, GamePad::kHatLeft,
+                                                GamePad::kHatRight};
+    for (int h = 0; h < record.hatCount; ++h)
+    {
+        unsigned bits = pad.Hat(h);
+        for (int d = 0; d < 4; ++d)
+        {
+            int32_t& state = record.hats[static_cast<size_t>(h * 4 + d)];
+            uint32_t code = PadCode(padIndex, kPadHat, static_cast<uint32_t>(16 * h + d));
+            state = record.UpdateKeyState(code, state, (bits & kDirections[d]) != 0, *current_);
+        }
+    }
+    for (int b = 0; b < record.buttonCount; ++b)
+    {
+        int32_t& state = record.buttons[static_cast<size_t>(b)];
+        uint32_t code = PadCode(padIndex, kPadButton, static_cast<uint32_t>(b));
+        state = record.UpdateKeyState(code, state, pad.Button(b), *current_);
+    }
+}
+
+void Input::AddScroll(float notches)
+{
+    main_->scroll.fetch_add(notches);
+    game_->scroll.fetch_add(notches);
+}
+
+Input* CurrentInput()
+{
+    return installed;
+}
+
+void InstallInput(Input* input)
+{
+    installed = input;
+}
+
+void InitInput()
+{
+    static EngineInput engine;
+    if (engine.input)
+        return;
+    engine.pads = OpenGamePads();
+    std::array<GamePad*, kMaxPads> slots{};
+    for (size_t i = 0; i < engine.pads.size() && i < slots.size(); ++i)
+        slots[i] = engine.pads[i].get();
+    engine.input = std::make_unique<Input>(engine.source, slots);
+    installed = engine.input.get();
+}
+
+void AddScrollNotches(float notches)
+{
+    if (installed)
+        installed->AddScroll(notches);
+}
+
+bool InputWantsCursor()
+{
+    return installed ? installed->cursorWanted() : true;
+}

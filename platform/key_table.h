@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace platform
+{
+// Which keys and mouse buttons are down, indexed by virtual-key code. Filled by the message pump on the
+// main thread, read from any thread; a stale read by one event is harmless, so accesses are relaxed.
+class KeyTable
+{
+public:
+    bool IsDown(int virtualKey) const;
+    // Records a key or button going down or up. A left/right modifier also sets its generic code,
+    // which stays down while either side is.
+    void Set(int virtualKey, bool down);
+    // Everything up: focus went elsewhere, so releases would never arrive.
+    void Clear();
+
+private:
+    std::array<std::atomic<uint8_t>, 256> down_{};
+};
+
+// The main window's table.
+KeyTable& Keys();
+} // namespace platform
