@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -37,6 +38,63 @@ uint32_t RoundUp16(uint32_t value)
 {
     return (value + 15u) & ~15u;
 }
+
+// A thread takes this many blocks at a time from a class and gives back half of its list once it holds
+// more than the high-water mark.
+constexpr int kRefill = 16;
+constexpr int kHighWater = 64;
+} // namespace
+
+struct MemoryPools::ThreadCache
+{
+    struct Bin
+    {
+        unsigned char* head = nullptr;
+        int count = 0;
+    };
+    std::array<Bin, kClassCount> bins{};
+    // Written only by the owning thread (plain load and store), read by the statistics.
+    std::array<std::atomic<int64_t>, kClassCount> allocations{};
+    std::array<std::atomic<int64_t>, kClassCount> returns{};
+
+    static void Bump(std::atomic<int64_t>& counter)
+    {
+        counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+};
+
+namespace
+{
+// Trivially destructible, so PoolFree stays usable while the thread's objects are torn down at exit.
+thread_local MemoryPools::ThreadCache* tlsCache = nullptr;
+thread_local bool tlsCacheGone = false;
+
+struct CacheOwner
+{
+    MemoryPools::ThreadCache cache;
+    CacheOwner() { MemoryPools::Get().Register(&cache); }
+    ~CacheOwner()
+    {
+        tlsCache = nullptr;
+        tlsCacheGone = true;
+        MemoryPools::Get().Retire(&cache);
+    }
+};
+
+MemoryPools::ThreadCache* CurrentCache()
+{
+    if (tlsCache) [[likely]]
+    {
+        return tlsCache;
+    }
+    if (tlsCacheGone)
+    {
+        return nullptr;
+    }
+    thread_local CacheOwner owner;
+    tlsCache = &owner.cache;
+    return tlsCache;
+}
 } // namespace
 
 const std::array<MemoryPools::ClassInfo, MemoryPools::kClassCount> MemoryPools::kClasses = {{
@@ -67,8 +125,8 @@ MemoryPool::MemoryPool(uint32_t blockSize)
 
 void MemoryPool::Lock()
 {
-    // Hold times are a few list operations, so spinning beats sleeping; yield when another thread
-    // keeps the class (it may be growing a chunk).
+    // Held for a few list operations, so spinning beats sleeping; yield when another thread keeps the
+    // class (it may be growing a chunk).
     for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins)
     {
         while (locked_.load(std::memory_order_relaxed))
@@ -83,13 +141,21 @@ void MemoryPool::Lock()
 
 bool MemoryPool::Grow()
 {
+    Lock();
+    const bool grown = GrowLocked();
+    Unlock();
+    return grown;
+}
+
+bool MemoryPool::GrowLocked()
+{
     std::unique_ptr<unsigned char[]> chunk(
         new (std::nothrow) unsigned char[size_t{stride_} * blocksPerChunk_]);
     if (!chunk)
     {
         return false;
     }
-    // Linking in address order leaves the chunk's last block at the head, as the stored layout expects.
+    // Linking in address order leaves the chunk's last block at the head.
     for (uint32_t i = 0; i < blocksPerChunk_; ++i)
     {
         unsigned char* block = chunk.get() + size_t{stride_} * i;
@@ -101,58 +167,52 @@ bool MemoryPool::Grow()
         std::memcpy(block + 8, &word, sizeof word);
         LinkOf(block) = head_;
         head_ = block;
-        ++freeCount_;
     }
+    freeOnList_ += blocksPerChunk_;
+    total_ += blocksPerChunk_;
     chunks_.push_back(std::move(chunk));
     return true;
 }
 
-void* MemoryPool::Alloc()
+int MemoryPool::Take(unsigned char*& list, int count)
 {
     Lock();
-    while (freeCount_ < 1)
+    if (freeOnList_ < 1 && !GrowLocked())
     {
-        if (!Grow())
-        {
-            Unlock();
-            return nullptr;
-        }
+        Unlock();
+        return 0;
     }
-    unsigned char* block = head_;
-    head_ = LinkOf(block);
-    --freeCount_;
-    ++usedCount_;
-    ++newUsed_;
+    unsigned char* first = head_;
+    unsigned char* last = head_;
+    int taken = 1;
+    while (taken < count && LinkOf(last))
+    {
+        last = LinkOf(last);
+        ++taken;
+    }
+    head_ = LinkOf(last);
+    LinkOf(last) = list;
+    list = first;
+    freeOnList_ -= taken;
     Unlock();
-    return block + kHeaderBytes;
+    return taken;
 }
 
-void MemoryPool::Free(void* pointer)
+void MemoryPool::Give(unsigned char* first, unsigned char* last, int count)
 {
-    unsigned char* block = static_cast<unsigned char*>(pointer) - kHeaderBytes;
     Lock();
-    LinkOf(block) = head_;
-    head_ = block;
-    ++freeCount_;
-    ++newReturned_;
-    --usedCount_;
+    LinkOf(last) = head_;
+    head_ = first;
+    freeOnList_ += count;
     Unlock();
 }
 
-MemoryPool::Figures MemoryPool::Read(bool resetNewUsed, bool resetNewReturned)
+void MemoryPool::CountDirect(int64_t allocations, int64_t returns)
 {
     Lock();
-    Figures figures{freeCount_, usedCount_, newUsed_, newReturned_};
-    if (resetNewUsed)
-    {
-        newUsed_ = 0;
-    }
-    if (resetNewReturned)
-    {
-        newReturned_ = 0;
-    }
+    allocations_ += allocations;
+    returns_ += returns;
     Unlock();
-    return figures;
 }
 
 MemoryPools::MemoryPools()
@@ -162,7 +222,7 @@ MemoryPools::MemoryPools()
         pools_[i] = std::make_unique<MemoryPool>(kClasses[i].blockSize);
         for (uint32_t g = 0; g <= kClasses[i].preGrow; ++g)
         {
-            pools_[i]->Grow();
+            pools_[i]->GrowLocked();
         }
     }
     int index = 0;
@@ -183,13 +243,63 @@ MemoryPools& MemoryPools::Get()
     return *pools;
 }
 
-template <typename Figure>
-std::string MemoryPools::Lines(bool resetNewUsed, bool resetNewReturned, Figure figure)
+void MemoryPools::Register(ThreadCache* cache)
 {
+    std::lock_guard<std::mutex> lock(cachesLock_);
+    caches_.push_back(cache);
+}
+
+void MemoryPools::Retire(ThreadCache* cache)
+{
+    std::lock_guard<std::mutex> lock(cachesLock_);
+    std::erase(caches_, cache);
+    for (int i = 0; i < kClassCount; ++i)
+    {
+        ThreadCache::Bin& bin = cache->bins[i];
+        if (bin.head)
+        {
+            unsigned char* last = bin.head;
+            while (LinkOf(last))
+            {
+                last = LinkOf(last);
+            }
+            pools_[i]->Give(bin.head, last, bin.count);
+            bin = {};
+        }
+        pools_[i]->CountDirect(cache->allocations[i].load(std::memory_order_relaxed),
+                               cache->returns[i].load(std::memory_order_relaxed));
+    }
+}
+
+template <typename Figure> std::string MemoryPools::Lines(Reset reset, Figure figure)
+{
+    std::lock_guard<std::mutex> lock(cachesLock_);
     std::string text;
     for (int i = 0; i < kClassCount; ++i)
     {
-        text += figure(*pools_[i], pools_[i]->Read(resetNewUsed, resetNewReturned));
+        int64_t allocations = 0;
+        int64_t returns = 0;
+        for (const ThreadCache* cache : caches_)
+        {
+            allocations += cache->allocations[i].load(std::memory_order_relaxed);
+            returns += cache->returns[i].load(std::memory_order_relaxed);
+        }
+        MemoryPool& pool = *pools_[i];
+        pool.Lock();
+        allocations += pool.allocations_;
+        returns += pool.returns_;
+        const MemoryPool::Figures figures{pool.total_, allocations - returns,
+                                          allocations - pool.allocationsSeen_, returns - pool.returnsSeen_};
+        if (reset == Reset::NewUsed)
+        {
+            pool.allocationsSeen_ = allocations;
+        }
+        if (reset == Reset::NewReturned)
+        {
+            pool.returnsSeen_ = returns;
+        }
+        pool.Unlock();
+        text += figure(pool, figures);
         text += "\n";
     }
     return text;
@@ -197,56 +307,120 @@ std::string MemoryPools::Lines(bool resetNewUsed, bool resetNewReturned, Figure 
 
 std::string MemoryPools::StatsNewReturned()
 {
-    return Lines(false, true,
+    return Lines(Reset::NewReturned,
                  [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.newReturned); });
 }
 
 std::string MemoryPools::StatsNewUsed()
 {
-    return Lines(true, false, [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.newUsed); });
+    return Lines(Reset::NewUsed,
+                 [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.newUsed); });
 }
 
 std::string MemoryPools::StatsBlocksUsed()
 {
-    return Lines(false, false,
-                 [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.usedCount); });
+    return Lines(Reset::None, [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.used); });
 }
 
 std::string MemoryPools::StatsBlocksFree()
 {
-    return Lines(false, false,
-                 [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.freeCount); });
+    return Lines(Reset::None,
+                 [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.total - f.used); });
 }
 
 std::string MemoryPools::StatsTotal()
 {
-    return Lines(false, false,
-                 [](MemoryPool&, MemoryPool::Figures f)
-                 { return std::to_string(int64_t{f.usedCount} + f.freeCount); });
+    return Lines(Reset::None, [](MemoryPool&, MemoryPool::Figures f) { return std::to_string(f.total); });
 }
 
 std::string MemoryPools::StatsSize()
 {
-    return Lines(false, false,
+    return Lines(Reset::None,
                  [](MemoryPool& pool, MemoryPool::Figures) { return std::to_string(pool.BlockSize()); });
 }
 
 std::string MemoryPools::StatsTotalSize()
 {
-    return Lines(false, false,
-                 [](MemoryPool& pool, MemoryPool::Figures f)
-                 {
-                     const int64_t bytes = (int64_t{f.usedCount} + f.freeCount) * pool.BlockSize();
-                     return std::to_string(bytes / 1024) + " KB";
-                 });
+    return Lines(Reset::None, [](MemoryPool& pool, MemoryPool::Figures f)
+                 { return std::to_string(f.total * pool.BlockSize() / 1024) + " KB"; });
 }
+
+namespace
+{
+void* AllocPooled(MemoryPools& pools, int index)
+{
+    MemoryPool& pool = pools.Class(index);
+    MemoryPools::ThreadCache* cache = CurrentCache();
+    if (!cache) [[unlikely]]
+    {
+        unsigned char* list = nullptr;
+        if (pool.Take(list, 1) == 0)
+        {
+            return nullptr;
+        }
+        pool.CountDirect(1, 0);
+        return list + kHeaderBytes;
+    }
+    MemoryPools::ThreadCache::Bin& bin = cache->bins[index];
+    if (!bin.head) [[unlikely]]
+    {
+        bin.count = pool.Take(bin.head, kRefill);
+        if (bin.count == 0)
+        {
+            return nullptr;
+        }
+    }
+    unsigned char* block = bin.head;
+    bin.head = LinkOf(block);
+    --bin.count;
+    MemoryPools::ThreadCache::Bump(cache->allocations[index]);
+    return block + kHeaderBytes;
+}
+
+void FreePooled(MemoryPools& pools, int index, void* pointer)
+{
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kHeaderBytes;
+    MemoryPool& pool = pools.Class(index);
+    MemoryPools::ThreadCache* cache = CurrentCache();
+    if (!cache) [[unlikely]]
+    {
+        LinkOf(block) = nullptr;
+        pool.Give(block, block, 1);
+        pool.CountDirect(0, 1);
+        return;
+    }
+    MemoryPools::ThreadCache::Bin& bin = cache->bins[index];
+    LinkOf(block) = bin.head;
+    bin.head = block;
+    ++bin.count;
+    MemoryPools::ThreadCache::Bump(cache->returns[index]);
+    if (bin.count > kHighWater) [[unlikely]]
+    {
+        // Keep the most recently freed half; the older half goes back for other threads.
+        unsigned char* keepLast = bin.head;
+        for (int i = 1; i < kHighWater / 2; ++i)
+        {
+            keepLast = LinkOf(keepLast);
+        }
+        unsigned char* first = LinkOf(keepLast);
+        LinkOf(keepLast) = nullptr;
+        unsigned char* last = first;
+        while (LinkOf(last))
+        {
+            last = LinkOf(last);
+        }
+        pool.Give(first, last, bin.count - kHighWater / 2);
+        bin.count = kHighWater / 2;
+    }
+}
+} // namespace
 
 void* PoolAlloc(size_t size)
 {
     MemoryPools& pools = MemoryPools::Get();
     if (size <= MemoryPools::kMaxPooledSize)
     {
-        return pools.Class(pools.ClassOf(size)).Alloc();
+        return AllocPooled(pools, pools.ClassOf(size));
     }
     if (size > kLargestRequest)
     {
@@ -272,7 +446,7 @@ void PoolFree(void* pointer)
     if (capacity <= MemoryPools::kMaxPooledSize)
     {
         MemoryPools& pools = MemoryPools::Get();
-        pools.Class(pools.ClassOf(capacity)).Free(pointer);
+        FreePooled(pools, pools.ClassOf(capacity), pointer);
         return;
     }
     std::free(static_cast<unsigned char*>(pointer) - kHeaderBytes);

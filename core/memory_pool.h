@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 // capacity word (block size, or the requested size of a heap block; the top bit marks the first block of
 // a chunk). Pooled blocks start with the free-list link while free. Every returned pointer is 16-byte
 // aligned.
+//
+// Each thread keeps a short free list per class in front of the shared one, so the common alloc and
+// free take no lock; the statistics count those blocks as free.
 
 // A block of at least `size` bytes, contents not cleared; nullptr when the size cannot be represented or
 // the heap is exhausted.
@@ -27,7 +31,7 @@ void* PoolRealloc(void* pointer, size_t size);
 // The usable size of a block from this pool (0 for nullptr).
 size_t PoolCapacity(const void* pointer);
 
-// One size class.
+// One size class: the shared free list and the chunks behind it.
 class MemoryPool
 {
 public:
@@ -38,34 +42,43 @@ public:
     uint32_t BlockSize() const { return blockSize_; }
     uint32_t BlocksPerChunk() const { return blocksPerChunk_; }
 
-    void* Alloc();
-    void Free(void* pointer);
+    // Moves up to `count` free blocks onto `list`, growing the class when it has none; returns how many.
+    int Take(unsigned char*& list, int count);
+    // Puts a list of `count` blocks back (their links already chain them, ending in nullptr at `last`).
+    void Give(unsigned char* first, unsigned char* last, int count);
     // Adds one chunk; false when the heap cannot supply it.
     bool Grow();
 
+    // Counts calls made by a thread that has no cache (any more).
+    void CountDirect(int64_t allocations, int64_t returns);
+
     struct Figures
     {
-        int32_t freeCount = 0;
-        int32_t usedCount = 0;
-        int32_t newUsed = 0;
-        int32_t newReturned = 0;
+        int64_t total = 0;
+        int64_t used = 0;
+        int64_t newUsed = 0;
+        int64_t newReturned = 0;
     };
-    // `resetNew*` clears the counter after reading it.
-    Figures Read(bool resetNewUsed, bool resetNewReturned);
 
 private:
+    friend class MemoryPools;
     void Lock();
     void Unlock() { locked_.store(false, std::memory_order_release); }
+    bool GrowLocked();
 
     const uint32_t blockSize_;
     const uint32_t stride_;
     const uint32_t blocksPerChunk_;
     std::atomic<bool> locked_{false};
-    int32_t freeCount_ = 0;
-    int32_t usedCount_ = 0;
-    int32_t newUsed_ = 0;
-    int32_t newReturned_ = 0;
     unsigned char* head_ = nullptr;
+    int64_t freeOnList_ = 0;
+    int64_t total_ = 0;
+    // Counts of threads that have ended, and of calls made without a thread cache.
+    int64_t allocations_ = 0;
+    int64_t returns_ = 0;
+    // What the last "new" query saw, so it can report the difference.
+    int64_t allocationsSeen_ = 0;
+    int64_t returnsSeen_ = 0;
     // Chunks stay until the process ends; holding them keeps them visibly reachable.
     std::vector<std::unique_ptr<unsigned char[]>> chunks_;
 };
@@ -99,10 +112,24 @@ public:
     std::string StatsTotal();
     std::string StatsSize();
 
+    // A thread's own free lists; registered while the thread lives so the statistics can count it.
+    struct ThreadCache;
+    void Register(ThreadCache* cache);
+    // Gives the cache's blocks back and folds its counts into the classes.
+    void Retire(ThreadCache* cache);
+
 private:
     MemoryPools();
-    template <typename Figure> std::string Lines(bool resetNewUsed, bool resetNewReturned, Figure figure);
+    enum class Reset
+    {
+        None,
+        NewUsed,
+        NewReturned
+    };
+    template <typename Figure> std::string Lines(Reset reset, Figure figure);
 
     std::array<std::unique_ptr<MemoryPool>, kClassCount> pools_;
     std::array<uint8_t, kMaxPooledSize + 1> lookup_{};
+    std::mutex cachesLock_;
+    std::vector<ThreadCache*> caches_;
 };

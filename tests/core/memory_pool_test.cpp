@@ -142,6 +142,33 @@ TEST(MemoryPool, NewCountersResetOnlyWhenTheirOwnFigureIsRead)
     EXPECT_EQ(Figure(pools.StatsNewReturned(), 4), 0);
 }
 
+TEST(MemoryPool, BlocksFreedOnAnotherThreadAreCountedOnce)
+{
+    MemoryPools& pools = MemoryPools::Get();
+    const std::string usedBefore = pools.StatsBlocksUsed();
+    pools.StatsNewUsed();
+    auto made = std::async(std::launch::async,
+                           []
+                           {
+                               std::vector<void*> blocks;
+                               for (int i = 0; i < 100; ++i)
+                               {
+                                   blocks.push_back(PoolAlloc(50));
+                               }
+                               return blocks;
+                           });
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const std::vector<void*> blocks = made.get();
+    // The allocating thread has ended; its counts still show.
+    EXPECT_EQ(Figure(pools.StatsNewUsed(), 7), 100);
+    EXPECT_EQ(Figure(pools.StatsBlocksUsed(), 7), Figure(usedBefore, 7) + 100);
+    for (void* block : blocks)
+    {
+        PoolFree(block);
+    }
+    EXPECT_EQ(pools.StatsBlocksUsed(), usedBefore);
+}
+
 TEST(MemoryPool, ReallocationKeepsGrowsOrMovesToTheHeap)
 {
     MemoryPools& pools = MemoryPools::Get();
@@ -279,13 +306,13 @@ TEST(MemoryPool, ThreadsAllocatingAndFreeingTogetherKeepEveryBlockTheirOwn)
     }
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(pools.StatsBlocksUsed(), usedBefore);
-    // Every block came back: per class, used + free still equals what was made.
-    const std::vector<std::string> used = Lines(pools.StatsBlocksUsed());
-    const std::vector<std::string> free = Lines(pools.StatsBlocksFree());
-    const std::vector<std::string> total = Lines(pools.StatsTotal());
+    // The threads' own free lists went back to the classes when the threads ended, and the classes
+    // grew only as far as the threads' peak needs (at most 8 x 64 live blocks, a few chunks per class).
+    const std::vector<std::string> before = Lines(totalBefore);
+    const std::vector<std::string> after = Lines(pools.StatsTotal());
     for (int i = 0; i < 17; ++i)
     {
-        EXPECT_EQ(std::stol(used[i]) + std::stol(free[i]), std::stol(total[i])) << i;
+        EXPECT_LE(std::stol(after[i]) - std::stol(before[i]), 8 * 64 * 4) << i;
     }
 }
 } // namespace
