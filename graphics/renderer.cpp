@@ -1,0 +1,463 @@
+#include "graphics/renderer.h"
+
+#include "core/debug_stream.h"
+#include "core/memory_pool.h"
+#include "core/random.h"
+#include "graphics/png.h"
+#include "graphics/render_scene.h"
+
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kScreenshotWidth = 382;
+constexpr uint32_t kScreenshotHeight = 182;
+constexpr uint32_t kNoiseSize = 128;
+} // namespace
+
+qoRenderer::qoRenderer(RavelwickImpl* app, std::unique_ptr<gfx::Device> device, RendererHost host)
+    : app_(app), device_(std::move(device)), host_(std::move(host)), viewTexture_(this, 0, 0, 0, true),
+      halfViewTexture_(this, 0, 0, 0, true), noiseTexture_(this, kNoiseSize, kNoiseSize, 0, false)
+{
+    screenshotImage_.Create(kScreenshotWidth, kScreenshotHeight);
+    screenshotImage_.Clear();
+    // Without a sprite manager the renderer's own textures still take their usual indices.
+    noiseTexture_.index = 1;
+    halfViewTexture_.index = 2;
+    viewTexture_.index = 3;
+}
+
+qoRenderer::~qoRenderer()
+{
+    for (uint32_t i = 0; i < sceneCount_; ++i)
+    {
+        scenes_[i]->Release();
+    }
+    DestroySpriteManager();
+    viewTexture_.Release();
+    halfViewTexture_.Release();
+    noiseTexture_.Release();
+    effect_.reset();
+    vertexBuffer_.reset();
+    indexBuffer_.reset();
+    depthStencil_.reset();
+    PoolFree(screenshotPng_);
+}
+
+void qoRenderer::ShowError(const std::string& text, const std::string& caption)
+{
+    if (host_.messageBox)
+    {
+        host_.messageBox(text, caption);
+    }
+}
+
+void qoRenderer::UpdateClientSize()
+{
+    const uint32_t oldWidth = ClientWidth();
+    const uint32_t oldHeight = ClientHeight();
+    int width = 0;
+    int height = 0;
+    if (host_.clientSize)
+    {
+        host_.clientSize(width, height);
+    }
+    const uint32_t newWidth = width > 0 ? uint32_t(width) : 0;
+    const uint32_t newHeight = height > 0 ? uint32_t(height) : 0;
+    clientWidth_.store(newWidth, std::memory_order_relaxed);
+    clientHeight_.store(newHeight, std::memory_order_relaxed);
+    if (newWidth == 0 || newHeight == 0)
+    {
+        return;
+    }
+    const ViewSize view = ComputeViewSize(newWidth, newHeight);
+    viewWidth_.store(view.width, std::memory_order_relaxed);
+    viewHeight_.store(view.height, std::memory_order_relaxed);
+    viewWidthPow2_.store(view.widthPow2, std::memory_order_relaxed);
+    viewHeightPow2_.store(view.heightPow2, std::memory_order_relaxed);
+    if (newWidth == oldWidth && newHeight == oldHeight)
+    {
+        return;
+    }
+    viewTexture_.width = view.width;
+    viewTexture_.height = view.height;
+    halfViewTexture_.width = view.width / 2;
+    halfViewTexture_.height = view.height / 2;
+    ReleaseDeviceObjects();
+    CreateDevice();
+}
+
+void qoRenderer::ReleaseDeviceObjects()
+{
+    ready_ = false;
+    SpritesOnDeviceLost();
+    vertexBuffer_.reset();
+    indexBuffer_.reset();
+    effect_.reset();
+    depthStencil_.reset();
+}
+
+void qoRenderer::CreateDevice()
+{
+    ready_ = false;
+    if (!device_->Initialise())
+    {
+        ShowError("Unable to initialise DirectX", "Error");
+        return;
+    }
+    gfx::Caps caps;
+    if (!device_->GetCaps(caps))
+    {
+        ShowError("Failed to get device capabilities", "Error");
+        return;
+    }
+    gfx::PresentParams params;
+    params.width = ClientWidth();
+    params.height = ClientHeight();
+    params.swapInterval = 1;
+    params.hardwareVertexProcessing = caps.hardwareVertexProcessing;
+    if (device_->HasDevice())
+    {
+        if (!device_->Reset(params))
+        {
+            ShowError("Error resetting DirectX device", "Error!");
+            return;
+        }
+    }
+    else if (!device_->CreateDevice(params))
+    {
+        ShowError("Error initialising DirectX", "Error!");
+        return;
+    }
+
+    device_->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
+    depthStencil_ = device_->CreateDepthStencil(params.width, params.height);
+    device_->SetRenderState(gfx::RenderState::Lighting, 0);
+    device_->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
+    device_->SetRenderState(gfx::RenderState::ZEnable, 1);
+    device_->SetRenderState(gfx::RenderState::StencilEnable, 0);
+    device_->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
+
+    vertexBuffer_ = device_->CreateVertexBuffer(gfx::kVertexCapacity);
+    indexBuffer_ = device_->CreateIndexBuffer(gfx::kQuadCapacity * 6);
+    if (indexBuffer_ != nullptr)
+    {
+        uint32_t* indices = indexBuffer_->Lock();
+        if (indices != nullptr)
+        {
+            for (uint32_t q = 0; q < gfx::kQuadCapacity; ++q)
+            {
+                const uint32_t b = q * 4;
+                uint32_t* out = indices + q * 6;
+                out[0] = b;
+                out[1] = b + 1;
+                out[2] = b + 2;
+                out[3] = b;
+                out[4] = b + 2;
+                out[5] = b + 3;
+            }
+            indexBuffer_->Unlock();
+        }
+    }
+    if (!device_->CreateVertexDeclaration())
+    {
+        ShowError("Error creating vertex declaration.", "Error");
+    }
+
+    gfx::EffectResult result = device_->CreateEffectFromFile(kEffectPath);
+    if (result.status != gfx::EffectStatus::Ok)
+    {
+        if (result.status == gfx::EffectStatus::CompileFailed)
+        {
+            debugStream << "\nCompile Errors:\n" << result.errors << "\n";
+            ShowError(kEffectPath, "Error compiling");
+        }
+        else
+        {
+            ShowError(kEffectPath, "Error loading");
+        }
+        return;
+    }
+    if (result.effect == nullptr)
+    {
+        ShowError("Failed to load shader", "Error");
+        return;
+    }
+    effect_ = std::move(result.effect);
+
+    SpritesOnDeviceCreated();
+    FillNoise();
+    // A new view texture holds nothing yet.
+    clearViewTexture_ = true;
+    ready_ = vertexBuffer_ != nullptr && indexBuffer_ != nullptr && depthStencil_ != nullptr;
+}
+
+void qoRenderer::FillNoise()
+{
+    std::vector<uint32_t> noise(kNoiseSize * kNoiseSize);
+    for (uint32_t& word : noise)
+    {
+        const uint32_t high = uint32_t(qoRand());
+        word = (high << 16) ^ uint32_t(qoRand());
+    }
+    gfx::Texture* texture = noiseTexture_.Texture();
+    if (texture == nullptr || !texture->Upload(0, 0, kNoiseSize, kNoiseSize, noise.data(), kNoiseSize))
+    {
+        debugStream << "Failed to lock surface.\n";
+    }
+}
+
+void qoRenderer::RecreateOwnTextures()
+{
+    noiseTexture_.Recreate();
+    halfViewTexture_.Recreate();
+    viewTexture_.Recreate();
+}
+
+bool qoRenderer::AddScene(qo_render_scene* scene)
+{
+    if (scene == nullptr || scene->IsDrawn() || sceneCount_ >= kMaxRenderScenes)
+    {
+        return false;
+    }
+    scene->AddRef();
+    scene->SetDepthSlot(sceneCount_);
+    scene->SetDrawn();
+    scenes_[sceneCount_++] = scene;
+    return true;
+}
+
+void qoRenderer::AppendToFrame(RenderPrimitive* primitive)
+{
+    primitive->link = nullptr;
+    if (frameTail_ == nullptr)
+    {
+        frameHead_ = primitive;
+    }
+    else
+    {
+        frameTail_->link = primitive;
+    }
+    frameTail_ = primitive;
+}
+
+void qoRenderer::ClearFrameList()
+{
+    frameHead_ = nullptr;
+    frameTail_ = nullptr;
+}
+
+void qoRenderer::SetPremultipliedBlend()
+{
+    device_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    device_->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendOne);
+    device_->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+}
+
+void qoRenderer::TargetTexture(RenderTexture& texture)
+{
+    if (texture.Texture() != nullptr)
+    {
+        device_->SetRenderTarget(*texture.Texture());
+    }
+    device_->SetDepthStencil(depthStencil_.get());
+}
+
+void qoRenderer::TargetBackBuffer()
+{
+    device_->SetRenderTargetBackBuffer();
+    device_->SetDepthStencil(nullptr);
+}
+
+void qoRenderer::RenderFrame()
+{
+    if (!ready_ || ClientWidth() == 0 || ClientHeight() == 0)
+    {
+        return;
+    }
+    BeginFrame();
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < batchCount_; ++i)
+    {
+        const RenderBatch& batch = batches_[i];
+        DrawBatch(first, batch.quads, batch.key, batch.fog);
+        first += batch.quads;
+    }
+    EndFrame();
+}
+
+void qoRenderer::BeginFrame()
+{
+    TargetTexture(viewTexture_);
+    if (!device_->Clear(gfx::kClearZBuffer | gfx::kClearStencil, 0, 1.0f, 0))
+    {
+        ShowError("Clearing failed..", "Error");
+    }
+    TargetBackBuffer();
+    if (!device_->Clear(gfx::kClearTarget, 0, 1.0f, 0))
+    {
+        ShowError("Clearing failed2..", "Error");
+    }
+    device_->BeginScene();
+    SetPremultipliedBlend();
+    device_->SetRenderState(gfx::RenderState::ZEnable, 1);
+    device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+    if (clearViewTexture_)
+    {
+        clearViewTexture_ = false;
+        if (viewTexture_.Texture() != nullptr)
+        {
+            device_->SetRenderTarget(*viewTexture_.Texture());
+            device_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+        }
+    }
+}
+
+void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog)
+{
+    if (quadCount < 1 || effect_ == nullptr)
+    {
+        return;
+    }
+    TargetTexture(viewTexture_);
+    const uint8_t mode = KeyMode(key);
+    bool depthTest = true;
+    bool depthWrite = true;
+    if (mode != kModeFlatColour)
+    {
+        RenderTexture* texture = FindRenderTexture(KeyTexture(key));
+        const float fogColour[4] = {float((fog >> 16) & 0xFF) / 255.0f, float((fog >> 8) & 0xFF) / 255.0f,
+                                    float(fog & 0xFF) / 255.0f, float(fog >> 24) / 255.0f};
+        float dimensions[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (texture != nullptr)
+        {
+            dimensions[0] = 1.0f / float(texture->width);
+            dimensions[1] = 1.0f / float(texture->height);
+        }
+        switch (mode)
+        {
+        case kModeMain:
+            effect_->SetTechnique("Main");
+            break;
+        case kModeMainNoFilter:
+            effect_->SetTechnique("MainNoFilter");
+            break;
+        case kModePlainQuad:
+            effect_->SetTechnique("PlainQuad");
+            depthWrite = false;
+            break;
+        case kModeDitheredGradient:
+            effect_->SetTechnique("DitheredGradient");
+            depthWrite = false;
+            dimensions[0] = float(ViewWidth()) / 128.0f;
+            dimensions[1] = float(ViewHeight()) / 128.0f;
+            break;
+        case kModeTrailSprite:
+            effect_->SetTechnique("MainTrail");
+            depthWrite = false;
+            break;
+        case kModeGlass:
+            effect_->SetTechnique("Glass");
+            depthWrite = false;
+            break;
+        case kModeBlur:
+            TargetTexture(halfViewTexture_);
+            effect_->SetTechnique("BlurX");
+            depthTest = false;
+            depthWrite = false;
+            break;
+        case kModeComposition:
+            TargetBackBuffer();
+            effect_->SetTechnique("Diffuse");
+            depthTest = false;
+            depthWrite = false;
+            break;
+        case kModeTrailBegin:
+        case kModeTrailEnd:
+            return;
+        default:
+            depthWrite = false;
+            break;
+        }
+        effect_->SetTexture("diffuseTex", texture != nullptr ? texture->Texture() : nullptr);
+        effect_->SetVector("fogColour", fogColour);
+        effect_->SetVector("textureDimensionsInv", dimensions);
+    }
+    else
+    {
+        effect_->SetTechnique("FlatColour");
+    }
+    if ((KeyFlags(key) & kKeyTranslucent) == 0)
+    {
+        device_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+        device_->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite ? 1 : 0);
+    }
+    else
+    {
+        SetPremultipliedBlend();
+        device_->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    }
+    device_->SetRenderState(gfx::RenderState::ZEnable, depthTest ? 1 : 0);
+    DrawQuads(firstQuad, quadCount);
+}
+
+void qoRenderer::DrawQuads(uint32_t firstQuad, uint32_t quadCount)
+{
+    device_->SetVertexDeclaration();
+    device_->SetStreamSource(vertexBuffer_.get(), sizeof(RenderVertex));
+    device_->SetIndices(indexBuffer_.get());
+    effect_->Begin();
+    effect_->BeginPass(0);
+    device_->DrawIndexed(0, 0, gfx::kVertexCapacity, firstQuad * 6, quadCount * 2);
+    effect_->EndPass();
+    effect_->End();
+}
+
+void qoRenderer::EndFrame()
+{
+    TargetBackBuffer();
+    device_->EndScene();
+    device_->Present();
+    if (screenshotRequest_.exchange(0, std::memory_order_relaxed) != 0)
+    {
+        CaptureScreenshot();
+    }
+}
+
+void qoRenderer::CaptureScreenshot()
+{
+    gfx::Texture* view = viewTexture_.Texture();
+    std::vector<uint32_t> pixels;
+    if (view == nullptr || !device_->ReadRenderTarget(*view, pixels))
+    {
+        return;
+    }
+    const int32_t w = int32_t(view->Width());
+    const int32_t h = int32_t(view->Height());
+    qoImage source;
+    source.Wrap(pixels.data(), uint32_t(w), uint32_t(h));
+    ImageRect from;
+    from.top = h / 4;
+    from.left = (w - h) / 2;
+    from.bottom = h / 4 + h / 2;
+    from.right = (w - h) / 2 + h;
+    ImageRect to;
+    to.top = 1;
+    to.left = 1;
+    to.bottom = int32_t(kScreenshotHeight) - 1;
+    to.right = int32_t(kScreenshotWidth) - 1;
+    screenshotImage_.Clear();
+    screenshotImage_.ScaledBlit(source, from, to);
+    screenshotImage_.FlipVertical();
+    screenshotImage_.Sharpen();
+    PoolFree(screenshotPng_);
+    screenshotPng_ = nullptr;
+    screenshotPngSize_ = 0;
+    if (WritePngToMemory(screenshotImage_, &screenshotPng_, &screenshotPngSize_) != 1)
+    {
+        screenshotPng_ = nullptr;
+        screenshotPngSize_ = 0;
+        return;
+    }
+    SpritesSetScreenshot(screenshotPng_, screenshotPngSize_);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "graphics/image.h"
+#include "graphics/primitive_pool.h"
+#include "graphics/render_primitive.h"
+#include "graphics/render_texture.h"
+#include "graphics/view_size.h"
+#include "platform/gfx/device.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class RavelwickImpl;
+class qoSpriteManager;
+class qoFontLibrary;
+class qo_render_scene;
+
+// What the renderer needs of the program around it: the window's client size and a way to tell the
+// user about failures.
+struct RendererHost
+{
+    std::function<void(int& width, int& height)> clientSize;
+    std::function<void(const std::string& text, const std::string& caption)> messageBox;
+};
+
+inline constexpr uint32_t kMaxBatches = 512;
+inline constexpr uint32_t kMaxRenderScenes = 32;
+inline constexpr const char* kEffectPath = "content/shaders/dxshader";
+
+struct RenderBatch
+{
+    uint32_t quads = 0;
+    uint32_t key = 0;
+    uint32_t fog = kDefaultFogWord;
+};
+
+// The one renderer: owns the device and what is made on it, the primitive pool, the table of render
+// scenes drawn each frame and the sprite manager. Everything but the script-facing setters runs on the
+// main thread.
+class qoRenderer
+{
+public:
+    qoRenderer(RavelwickImpl* app, std::unique_ptr<gfx::Device> device, RendererHost host);
+    ~qoRenderer();
+    qoRenderer(const qoRenderer&) = delete;
+    qoRenderer& operator=(const qoRenderer&) = delete;
+
+    void CreateSpriteManager();
+    qoSpriteManager* SpriteManager() const { return spriteManager_; }
+    void SetFontLibrary(qoFontLibrary* fonts) { fontLibrary_ = fonts; }
+    qoFontLibrary* FontLibrary() const { return fontLibrary_; }
+
+    // Reads the client size; on a change re-creates the device objects for it.
+    void UpdateClientSize();
+    void CreateDevice();
+    void ReleaseDeviceObjects();
+    // Device objects all made: frames can be drawn.
+    bool DeviceReady() const { return ready_; }
+
+    // Frame step, main thread: under the frame lock, then outside it.
+    void ClearFrameList();
+    void BuildBatches();
+    void ResetQueues();
+    void RenderFrame();
+
+    void BeginFrame();
+    void DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog);
+    void EndFrame();
+    void DrawQuads(uint32_t firstQuad, uint32_t quadCount);
+
+    // Render scenes drawn each frame, in depth-slot order. The table holds a reference to each.
+    // False when the scene is already there or the table is full.
+    bool AddScene(qo_render_scene* scene);
+    uint32_t SceneCount() const { return sceneCount_; }
+    PrimitiveChunk* TakeChunk() { return pool_.Take(); }
+    PrimitivePool& Pool() { return pool_; }
+    // Appends one primitive to the list BuildBatches walks.
+    void AppendToFrame(RenderPrimitive* primitive);
+
+    // View size, readable from any thread.
+    uint32_t ClientWidth() const { return clientWidth_.load(std::memory_order_relaxed); }
+    uint32_t ClientHeight() const { return clientHeight_.load(std::memory_order_relaxed); }
+    uint32_t ViewWidth() const { return viewWidth_.load(std::memory_order_relaxed); }
+    uint32_t ViewHeight() const { return viewHeight_.load(std::memory_order_relaxed); }
+    uint32_t ViewWidthPow2() const { return viewWidthPow2_.load(std::memory_order_relaxed); }
+    uint32_t ViewHeightPow2() const { return viewHeightPow2_.load(std::memory_order_relaxed); }
+
+    // Script-facing (logic thread).
+    void SetBackgroundColour(uint32_t colour)
+    {
+        background_.store(colour | 0xFF000000u, std::memory_order_relaxed);
+    }
+    uint32_t BackgroundColour() const { return background_.load(std::memory_order_relaxed); }
+    void RequestScreenshot() { screenshotRequest_.store(1, std::memory_order_relaxed); }
+
+    // The PNG bytes of the last screenshot capture (null before the first).
+    const uint8_t* ScreenshotPng() const { return screenshotPng_; }
+    uint32_t ScreenshotPngSize() const { return screenshotPngSize_; }
+    const qoImage& ScreenshotImage() const { return screenshotImage_; }
+
+    RenderTexture& ViewTexture() { return viewTexture_; }
+    RenderTexture& HalfViewTexture() { return halfViewTexture_; }
+    RenderTexture& NoiseTexture() { return noiseTexture_; }
+    // Entry of the render-texture table (the sprite manager's; without one, the renderer's three at 1-3).
+    RenderTexture* FindRenderTexture(uint16_t index) const;
+
+    gfx::Device& Device() { return *device_; }
+    uint32_t BatchCount() const { return batchCount_; }
+    const RenderBatch& Batch(uint32_t i) const { return batches_[i]; }
+    // The quad that copies the view texture onto the back buffer; appended last by BuildBatches.
+    const RenderPrimitive& CompositionQuad() const { return composition_; }
+
+private:
+    void ShowError(const std::string& text, const std::string& caption);
+    void SetPremultipliedBlend();
+    void TargetTexture(RenderTexture& texture);
+    void TargetBackBuffer();
+    void FillNoise();
+    void BuildCompositionQuad();
+    void CaptureScreenshot();
+    void RecreateOwnTextures();
+    // Where the frame meets the sprite manager (renderer_sprites.cpp).
+    void DestroySpriteManager();
+    void SpritesOnDeviceLost();
+    void SpritesOnDeviceCreated();
+    void SpritesFill();
+    void SpritesSetScreenshot(const uint8_t* png, uint32_t size);
+
+    RavelwickImpl* app_;
+    std::unique_ptr<gfx::Device> device_;
+    RendererHost host_;
+
+    bool clearViewTexture_ = true;
+    std::atomic<uint32_t> screenshotRequest_{0};
+    uint8_t* screenshotPng_ = nullptr;
+    uint32_t screenshotPngSize_ = 0;
+    qoImage screenshotImage_;
+    qoSpriteManager* spriteManager_ = nullptr;
+    qoFontLibrary* fontLibrary_ = nullptr;
+    PrimitivePool pool_;
+    std::array<qo_render_scene*, kMaxRenderScenes> scenes_{};
+    uint32_t sceneCount_ = 0;
+    std::atomic<uint32_t> background_{0xFF353535};
+    RenderTexture viewTexture_;
+    RenderTexture halfViewTexture_;
+    RenderTexture noiseTexture_;
+    std::unique_ptr<gfx::Effect> effect_;
+    std::array<RenderBatch, kMaxBatches> batches_{};
+    uint32_t batchCount_ = 0;
+    RenderPrimitive* frameHead_ = nullptr;
+    RenderPrimitive* frameTail_ = nullptr;
+    RenderPrimitive composition_{};
+
+    std::atomic<uint32_t> clientWidth_{0};
+    std::atomic<uint32_t> clientHeight_{0};
+    std::atomic<uint32_t> viewWidth_{0};
+    std::atomic<uint32_t> viewHeight_{0};
+    std::atomic<uint32_t> viewWidthPow2_{0};
+    std::atomic<uint32_t> viewHeightPow2_{0};
+
+    bool ready_ = false;
+    std::unique_ptr<gfx::VertexBuffer> vertexBuffer_;
+    std::unique_ptr<gfx::IndexBuffer> indexBuffer_;
+    std::unique_ptr<gfx::DepthStencil> depthStencil_;
+};
