@@ -117,8 +117,21 @@ bool ParseEffectSource(const std::string& text, EffectSource& source, std::strin
                 error = where + "unknown section line " + line;
                 return false;
             }
-            // Keep line numbers of compiler messages meaningful.
-            line.clear();
+            // Compiler messages name the file's own lines.
+            const std::string mark = "#line " + std::to_string(lineNumber + 1) + "\n";
+            if (section == Section::Vertex)
+            {
+                vertexBody += mark;
+            }
+            else if (section == Section::Common)
+            {
+                commonBody += mark;
+            }
+            else if (section == Section::Technique)
+            {
+                bodies.back() += mark;
+            }
+            continue;
         }
         std::string* target = nullptr;
         switch (section)

@@ -24,7 +24,7 @@ struct TechniqueSource
 //   @common                                 text put before every technique's fragment section
 //   @technique <Name> [filter=linear|point] [address=clamp|wrap]
 // Text before the first section is a comment. Each program gets the "#version" line of the file's
-// "@version" line (default "330 core").
+// "@version" line (default "330 core"); "#line" directives keep compiler messages on the file's lines.
 struct EffectSource
 {
     std::string vertex;

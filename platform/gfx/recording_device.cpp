@@ -237,7 +237,9 @@ std::unique_ptr<VertexBuffer> RecordingDevice::CreateVertexBuffer(uint32_t verti
     {
         return nullptr;
     }
-    return std::make_unique<RecordingVertexBuffer>(*this, vertices);
+    auto buffer = std::make_unique<RecordingVertexBuffer>(*this, vertices);
+    vertexStaging = buffer->Staging();
+    return buffer;
 }
 
 std::unique_ptr<IndexBuffer> RecordingDevice::CreateIndexBuffer(uint32_t indices)

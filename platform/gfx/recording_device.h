@@ -24,6 +24,8 @@ public:
     // Text returned by CreateEffectFromFile when "CreateEffect" is failing (empty: NotFound).
     std::string effectErrors;
     bool hardwareVertexProcessing = true;
+    // The staging array of the last vertex buffer made (what the last Unlock would upload).
+    const Vertex* vertexStaging = nullptr;
 
     // Name used in the log for a texture of this device ("#3"), "none" for null.
     static std::string NameOf(const Texture* texture);

@@ -1,0 +1,79 @@
+#include "platform/gfx/effect_source.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(EffectSource, SplitsVertexCommonAndTechniquesWithSamplerStates)
+{
+    const std::string text = "a comment line\n"
+                             "@vertex\n"
+                             "void main() {}\n"
+                             "@common\n"
+                             "out vec4 colour;\n"
+                             "@technique Flat\n"
+                             "void main() { colour = vec4(1); }\n"
+                             "@technique Sprite filter=point address=wrap\n"
+                             "void main() { colour = vec4(0); }\n";
+    gfx::EffectSource source;
+    std::string error;
+    ASSERT_TRUE(gfx::ParseEffectSource(text, source, error)) << error;
+    EXPECT_EQ(source.vertex.rfind("#version 330 core\n", 0), 0u);
+    EXPECT_NE(source.vertex.find("void main() {}"), std::string::npos);
+    EXPECT_EQ(source.vertex.find("a comment"), std::string::npos);
+    ASSERT_EQ(source.techniques.size(), 2u);
+    EXPECT_EQ(source.techniques[0].name, "Flat");
+    EXPECT_TRUE(source.techniques[0].sampler.linear);
+    EXPECT_FALSE(source.techniques[0].sampler.wrap);
+    EXPECT_NE(source.techniques[0].fragment.find("out vec4 colour;"), std::string::npos);
+    EXPECT_NE(source.techniques[0].fragment.find("vec4(1)"), std::string::npos);
+    EXPECT_EQ(source.techniques[0].fragment.find("vec4(0)"), std::string::npos);
+    EXPECT_EQ(source.techniques[1].name, "Sprite");
+    EXPECT_FALSE(source.techniques[1].sampler.linear);
+    EXPECT_TRUE(source.techniques[1].sampler.wrap);
+    EXPECT_NE(source.techniques[1].fragment.find("out vec4 colour;"), std::string::npos);
+}
+
+TEST(EffectSource, VersionLineAppliesToEveryProgram)
+{
+    gfx::EffectSource source;
+    std::string error;
+    ASSERT_TRUE(gfx::ParseEffectSource("@version 410 core\n@vertex\nx\n@technique T\ny\n", source, error));
+    EXPECT_EQ(source.vertex.rfind("#version 410 core\n", 0), 0u);
+    EXPECT_EQ(source.techniques[0].fragment.rfind("#version 410 core\n", 0), 0u);
+}
+
+TEST(EffectSource, KeepsLineNumbersOfSections)
+{
+    gfx::EffectSource source;
+    std::string error;
+    ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@common\nC\n@technique T\nB\n", source, error));
+    // Compiler messages point at the file's own lines.
+    EXPECT_EQ(source.vertex, "#version 330 core\n#line 2\nA\n");
+    EXPECT_EQ(source.techniques[0].fragment, "#version 330 core\n#line 4\nC\n#line 6\nB\n");
+}
+
+TEST(EffectSource, RejectsMalformedFiles)
+{
+    struct Case
+    {
+        const char* text;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"@technique T\nx\n", "no @vertex"},
+        {"@vertex\nx\n", "no @technique"},
+        {"@vertex\n@technique T\n@technique T\n", "defined twice"},
+        {"@vertex\n@technique T filter=cubic\n", "unknown option"},
+        {"@vertex\n@pixel\n", "unknown section"},
+        {"@vertex\n@technique\n", "unknown section"},
+    };
+    for (const Case& c : cases)
+    {
+        gfx::EffectSource source;
+        std::string error;
+        EXPECT_FALSE(gfx::ParseEffectSource(c.text, source, error)) << c.text;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.text << " gave " << error;
+    }
+}
+} // namespace
