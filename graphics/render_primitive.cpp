@@ -1,21 +1,9 @@
 #include "graphics/render_primitive.h"
 
-#include <cmath>
+#include "core/value_types.h"
 
 namespace
 {
-// The engine's parabolic sine; rotations of queued boxes rely on its exact values.
-float ParabolicSin(float x)
-{
-    const float t = x * 0.31830987f;
-    const float n = t >= 0.0f ? std::floor(t + 0.5f) : std::ceil(t - 0.5f);
-    const int k = int(n);
-    const float r = t - float(k);
-    float y = 4.0f * r * (1.0f - std::fabs(r));
-    y = 0.225f * (y * std::fabs(y) - y) + y;
-    return (k & 1) != 0 ? -y : y;
-}
-
 constexpr float kCornerU[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
 constexpr float kCornerV[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
 } // namespace
@@ -94,8 +82,8 @@ void RenderPrimitive::SetQuad(const QuadTransform& transform)
 
 QuadTransform BoxTransform(float x, float y, float w, float h, float degrees)
 {
-    const float co = ParabolicSin(1.5707963f - degrees * 0.017453292f);
-    const float si = ParabolicSin(-degrees * 0.017453292f);
+    const float co = FastSin(1.5707963f - degrees * 0.017453292f);
+    const float si = FastSin(-degrees * 0.017453292f);
     QuadTransform transform;
     transform.px = x;
     transform.py = y;

@@ -54,7 +54,7 @@ RenderPrimitive* qo_render_scene::QueuePrimitive(const RenderPrimitive& primitiv
                                                  uint32_t subLayer)
 {
     // Only scenes whose buckets the renderer resets each frame may hold chunks of its pool.
-    if (!drawn_ || renderer_ == nullptr)
+    if (!IsDrawn() || renderer_ == nullptr)
     {
         return nullptr;
     }

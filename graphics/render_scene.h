@@ -3,6 +3,7 @@
 #include "graphics/primitive_pool.h"
 #include "graphics/render_primitive.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -67,8 +68,8 @@ public:
     void ResetBuckets();
     uint32_t DepthSlot() const { return depthSlot_; }
     void SetDepthSlot(uint32_t slot) { depthSlot_ = slot; }
-    bool IsDrawn() const { return drawn_; }
-    void SetDrawn() { drawn_ = true; }
+    bool IsDrawn() const { return drawn_.load(std::memory_order_acquire); }
+    void SetDrawn() { drawn_.store(true, std::memory_order_release); }
 
     RenderLayer& Layer(uint32_t layer) { return layers_[layer < layerCount_ ? layer : layerCount_ - 1]; }
     qoRenderer* Renderer() const { return renderer_; }
@@ -112,7 +113,7 @@ private:
     Camera camera_;
     Transform transform_;
     uint32_t depthSlot_ = 0;
-    bool drawn_ = false;
+    std::atomic<bool> drawn_{false};
     uint32_t bucketCount_;
     uint32_t layerCount_;
     uint32_t subLayerCount_;

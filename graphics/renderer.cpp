@@ -216,6 +216,7 @@ void qoRenderer::RecreateOwnTextures()
 
 bool qoRenderer::AddScene(qo_render_scene* scene)
 {
+    std::lock_guard<std::mutex> lock(scenesMutex_);
     if (scene == nullptr || scene->IsDrawn() || sceneCount_ >= kMaxRenderScenes)
     {
         return false;

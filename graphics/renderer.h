@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class RavelwickImpl;
@@ -75,7 +76,11 @@ public:
     // Render scenes drawn each frame, in depth-slot order. The table holds a reference to each.
     // False when the scene is already there or the table is full.
     bool AddScene(qo_render_scene* scene);
-    uint32_t SceneCount() const { return sceneCount_; }
+    uint32_t SceneCount() const
+    {
+        std::lock_guard<std::mutex> lock(scenesMutex_);
+        return sceneCount_;
+    }
     PrimitiveChunk* TakeChunk() { return pool_.Take(); }
     PrimitivePool& Pool() { return pool_; }
     // Appends one primitive to the list BuildBatches walks.
@@ -142,6 +147,8 @@ private:
     qoSpriteManager* spriteManager_ = nullptr;
     qoFontLibrary* fontLibrary_ = nullptr;
     PrimitivePool pool_;
+    // Scripts may add scenes from "void main()" while the main thread builds batches.
+    mutable std::mutex scenesMutex_;
     std::array<qo_render_scene*, kMaxRenderScenes> scenes_{};
     uint32_t sceneCount_ = 0;
     std::atomic<uint32_t> background_{0xFF353535};

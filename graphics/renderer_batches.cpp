@@ -56,6 +56,7 @@ void qoRenderer::BuildCompositionQuad()
 
 void qoRenderer::BuildBatches()
 {
+    std::unique_lock<std::mutex> lock(scenesMutex_);
     for (uint32_t k = 0; k < sceneCount_; ++k)
     {
         qo_render_scene& scene = *scenes_[k];
@@ -72,6 +73,7 @@ void qoRenderer::BuildBatches()
             CollectBucket(*this, scene.BucketHead(i), true, depth(i));
         }
     }
+    lock.unlock();
     SpritesFill();
     BuildCompositionQuad();
     AppendToFrame(&composition_);
@@ -125,6 +127,7 @@ void qoRenderer::BuildBatches()
 void qoRenderer::ResetQueues()
 {
     pool_.Reset();
+    std::lock_guard<std::mutex> lock(scenesMutex_);
     for (uint32_t k = 0; k < sceneCount_; ++k)
     {
         scenes_[k]->ResetBuckets();

@@ -1,5 +1,7 @@
 #include "graphics/view_size.h"
 
+#include "core/view_size.h"
+
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     value -= 1;
@@ -13,19 +15,12 @@ uint32_t NextPowerOfTwo(uint32_t value)
 
 ViewSize ComputeViewSize(uint32_t clientWidth, uint32_t clientHeight)
 {
+    int width = 0;
+    int height = 0;
+    ViewSizeOf(int(clientWidth), int(clientHeight), width, height);
     ViewSize view;
-    const float width = float(clientWidth);
-    const float height = float(clientHeight);
-    if (width / height * 0.5625f <= 1.0f)
-    {
-        view.width = clientWidth;
-        view.height = uint32_t(width * 0.0625f * 9.0f);
-    }
-    else
-    {
-        view.height = clientHeight;
-        view.width = uint32_t(height * 0.11111111f * 16.0f);
-    }
+    view.width = uint32_t(width);
+    view.height = uint32_t(height);
     view.widthPow2 = NextPowerOfTwo(view.width);
     view.heightPow2 = NextPowerOfTwo(view.height);
     return view;
