@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include <sstream>
 #include <thread>
 
@@ -38,7 +40,12 @@ GameRun::GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<s
 {
     std::vector<std::string> argv{folder.exe().string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment{xvfb.DisplayVariable()};
+    // A failure box would wait for a click nobody gives; the leak check knows the system libraries'
+    // own leaks even when the test program was started by hand.
+    std::vector<std::string> environment{xvfb.DisplayVariable(), "RAVELWICK_NO_MESSAGE_BOXES=1"};
+    if (!std::getenv("LSAN_OPTIONS"))
+        environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + RAVELWICK_SOURCE_DIR +
+                              "/tests/lsan.supp:print_suppressions=0");
     environment.insert(environment.end(), env.begin(), env.end());
     process_ = std::make_unique<Subprocess>(argv, environment, folder.root());
 }

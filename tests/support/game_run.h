@@ -42,7 +42,9 @@ private:
 class GameRun
 {
 public:
-    // env entries are "KEY=VALUE" and come on top of this process's environment and DISPLAY.
+    // env entries are "KEY=VALUE" and come on top of this process's environment, DISPLAY and
+    // RAVELWICK_NO_MESSAGE_BOXES=1 (failure boxes only on stderr; pass "RAVELWICK_NO_MESSAGE_BOXES=0" to
+    // see them as windows).
     GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<std::string>& env = {},
             const std::vector<std::string>& args = {});
 

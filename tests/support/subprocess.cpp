@@ -13,21 +13,31 @@ extern char** environ;
 
 namespace
 {
+std::string_view KeyOf(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// This process's environment with the overrides on top; of two overrides of one key the later wins.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides)
 {
     std::vector<std::string> merged;
     for (char** entry = environ; *entry; ++entry)
+        merged.emplace_back(*entry);
+    for (const std::string& own : overrides)
     {
-        std::string_view text(*entry);
-        std::string_view key = text.substr(0, text.find('='));
         bool replaced = false;
-        for (const std::string& own : overrides)
-            if (own.compare(0, own.find('='), key) == 0)
+        for (std::string& existing : merged)
+        {
+            if (KeyOf(existing) == KeyOf(own))
+            {
+                existing = own;
                 replaced = true;
+            }
+        }
         if (!replaced)
-            merged.emplace_back(text);
+            merged.push_back(own);
     }
-    merged.insert(merged.end(), overrides.begin(), overrides.end());
     return merged;
 }
 
