@@ -1,14 +1,34 @@
 #include "graphics/renderer.h"
+#include "graphics/sprite_manager.h"
 
-// The sprite manager joins here once it exists; until then the renderer's own three textures are the
-// whole render-texture table.
+// Where the frame meets the sprite manager. Before CreateSpriteManager the renderer's own three
+// textures are the whole render-texture table, at their usual indices.
 
-void qoRenderer::CreateSpriteManager() {}
+void qoRenderer::CreateSpriteManager()
+{
+    if (spriteManager_ != nullptr)
+    {
+        return;
+    }
+    spriteManager_ = new qoSpriteManager(this);
+    noiseTexture_.index = spriteManager_->RegisterRenderTexture(&noiseTexture_);
+    halfViewTexture_.index = spriteManager_->RegisterRenderTexture(&halfViewTexture_);
+    viewTexture_.index = spriteManager_->RegisterRenderTexture(&viewTexture_);
+}
 
-void qoRenderer::DestroySpriteManager() {}
+void qoRenderer::DestroySpriteManager()
+{
+    delete spriteManager_;
+    spriteManager_ = nullptr;
+}
 
 void qoRenderer::SpritesOnDeviceLost()
 {
+    if (spriteManager_ != nullptr)
+    {
+        spriteManager_->OnDeviceLost();
+        return;
+    }
     noiseTexture_.Release();
     halfViewTexture_.Release();
     viewTexture_.Release();
@@ -16,15 +36,36 @@ void qoRenderer::SpritesOnDeviceLost()
 
 void qoRenderer::SpritesOnDeviceCreated()
 {
+    if (spriteManager_ != nullptr)
+    {
+        spriteManager_->OnDeviceCreated();
+        return;
+    }
     RecreateOwnTextures();
 }
 
-void qoRenderer::SpritesFill() {}
+void qoRenderer::SpritesFill()
+{
+    if (spriteManager_ != nullptr)
+    {
+        spriteManager_->FillSpriteBuffers();
+    }
+}
 
-void qoRenderer::SpritesSetScreenshot(const uint8_t*, uint32_t) {}
+void qoRenderer::SpritesSetScreenshot(const uint8_t* png, uint32_t size)
+{
+    if (spriteManager_ != nullptr)
+    {
+        spriteManager_->SetScreenshot(png, size, 0);
+    }
+}
 
 RenderTexture* qoRenderer::FindRenderTexture(uint16_t index) const
 {
+    if (spriteManager_ != nullptr)
+    {
+        return spriteManager_->GetRenderTexture(index);
+    }
     switch (index)
     {
     case 1:
