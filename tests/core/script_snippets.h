@@ -21,7 +21,9 @@ public:
         // As the script host sets it: registered get_/set_ pairs need `property` to act as properties.
         engine_->SetEngineProperty(AngelScript::asEP_PROPERTY_ACCESSOR_MODE, 3);
         registrar(engine_);
+        // Creating the context prepares the engine, which checks the registered interface as a whole.
         context_ = engine_->CreateContext();
+        registrationMessages_ = messages_;
     }
     ~ScriptSnippets()
     {
@@ -36,6 +38,8 @@ public:
     AngelScript::asIScriptContext* context() const { return context_; }
     // Compiler messages of the last Build, one per line.
     const std::string& messages() const { return messages_; }
+    // What the engine said while the registrar ran (empty when every registration was accepted).
+    const std::string& registrationMessages() const { return registrationMessages_; }
 
     // Builds `source` as a fresh module; false when it does not compile.
     bool Build(const std::string& source)
@@ -73,7 +77,7 @@ public:
     std::string Text(const std::string& source)
     {
         if (!Build(source))
-            return "compile error:\n" + messages_;
+            return "compile error:\n" + registrationMessages_ + messages_;
         const std::string outcome = Run("string test()");
         if (!outcome.empty())
             return outcome;
@@ -95,4 +99,5 @@ private:
     AngelScript::asIScriptContext* context_ = nullptr;
     AngelScript::asIScriptModule* module_ = nullptr;
     std::string messages_;
+    std::string registrationMessages_;
 };
