@@ -1,0 +1,200 @@
+#include "script/bytecode_cache.h"
+
+#include "core/bit_stream.h"
+#include "core/debug_stream.h"
+#include "script/bytecode_probe.h"
+#include "script/bytecode_stream.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+using namespace AngelScript;
+
+namespace
+{
+constexpr char kMagic[] = "VX_CAS";
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kHeaderBytes = 16;
+// A record holds at least its member count and its name length.
+constexpr uint32_t kSmallestRecordBytes = 5;
+// Names are stored behind a one-byte length.
+constexpr std::size_t kLongestName = 255;
+
+bool Storable(const std::string& name)
+{
+    return name.size() <= kLongestName;
+}
+
+void WriteName(qoBitStream& stream, const std::string& name)
+{
+    stream.WriteUInt(name.size(), 8);
+    stream.WriteBits(name.data(), static_cast<int>(name.size() * 8));
+}
+
+bool ReadName(qoBitStream& stream, std::string& name)
+{
+    const uint32_t length = stream.ReadU8();
+    if (stream.Failed() || stream.BitsLeft() < uint64_t{length} * 8)
+        return false;
+    name.assign(length, '\0');
+    stream.ReadBits(name.data(), static_cast<int>(length * 8));
+    return !stream.Failed();
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes, bool& missing)
+{
+    std::ifstream in(path, std::ios::binary);
+    missing = !in;
+    if (missing)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > qoBitStream::kMaxBytes)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    return static_cast<bool>(in);
+}
+} // namespace
+
+void WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
+                        asIScriptModule* module)
+{
+    if (module == nullptr)
+        return;
+    stream.WriteBits(kMagic, 48);
+    stream.WriteUInt(kVersion, 16);
+    stream.WriteUInt(totalSize, 32);
+
+    uint32_t classCount = 0;
+    for (const auto& [className, members] : names)
+        classCount += Storable(className) ? 1 : 0;
+    stream.WriteUInt(classCount, 32);
+
+    for (const auto& [className, members] : names)
+    {
+        if (!Storable(className))
+            continue;
+        uint32_t memberCount = 0;
+        for (const std::string& member : members)
+            memberCount += Storable(member) ? 1 : 0;
+        stream.WriteUInt(memberCount, 32);
+        WriteName(stream, className);
+        for (const std::string& member : members)
+        {
+            if (Storable(member))
+                WriteName(stream, member);
+        }
+    }
+
+    qoScriptByteCodeStream byteCode(stream);
+    module->SaveByteCode(&byteCode);
+}
+
+bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& names, asIScriptModule* module)
+{
+    if (module == nullptr)
+        return false;
+    qoBitStream stream;
+    stream.BeginMeasure();
+    WriteByteCodeCache(stream, 0, names, module);
+    const uint32_t bytes = stream.GetBytesUsed();
+    if (stream.Failed() || !stream.Allocate(bytes))
+    {
+        debugStream << "Could not save script data: " << path << "\n";
+        return false;
+    }
+    WriteByteCodeCache(stream, bytes, names, module);
+    if (stream.Failed() || stream.GetBytesUsed() != bytes)
+    {
+        debugStream << "Could not save script data: " << path << "\n";
+        return false;
+    }
+
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stream.GetData()), bytes);
+        out.close();
+        if (!out)
+        {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            debugStream << "Could not save script data: " << path << "\n";
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+    {
+        std::filesystem::remove(temporary, error);
+        debugStream << "Could not save script data: " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames& names,
+                                  asIScriptModule* module)
+{
+    if (module == nullptr)
+        return CacheLoadResult::Missing;
+    std::vector<unsigned char> file;
+    bool missing = false;
+    const bool read = ReadFile(path, file, missing);
+    if (missing)
+        return CacheLoadResult::Missing;
+
+    qoBitStream stream;
+    stream.Attach(file.data(), static_cast<uint32_t>(file.size()));
+
+    char magic[6] = {};
+    stream.ReadBits(magic, 48);
+    const uint32_t version = stream.ReadU16();
+    const uint32_t totalSize = stream.ReadU32();
+    const uint32_t classCount = stream.ReadU32();
+    (void)version;
+    // The writer stores the file's own length, so any other value means a short or damaged file.
+    bool valid = read && !stream.Failed() && std::memcmp(magic, kMagic, 6) == 0 && totalSize == file.size() &&
+                 classCount <= (file.size() - kHeaderBytes) / kSmallestRecordBytes;
+
+    PersistedMemberNames found;
+    for (uint32_t c = 0; valid && c < classCount; ++c)
+    {
+        const uint32_t memberCount = stream.ReadU32();
+        std::string className;
+        valid = ReadName(stream, className) && memberCount <= stream.BitsLeft() / 8;
+        std::set<std::string>& members = found[className];
+        for (uint32_t m = 0; valid && m < memberCount; ++m)
+        {
+            std::string member;
+            valid = ReadName(stream, member);
+            members.insert(member);
+        }
+    }
+
+    const uint32_t byteCodeStart = stream.GetPosition() / 8;
+    valid = valid && byteCodeStart < file.size();
+    if (!valid)
+    {
+        debugStream << "Script data invalid!\n";
+        return CacheLoadResult::Invalid;
+    }
+    // The library's reader trusts its input and stops the process on a stream it cannot make sense of,
+    // so a throw-away copy of the process tries it first.
+    if (!ByteCodeLoadsInChild(module, file.data() + byteCodeStart, file.size() - byteCodeStart))
+    {
+        debugStream << "Script data invalid!\n";
+        return CacheLoadResult::Invalid;
+    }
+
+    for (auto& [className, members] : found)
+        names[className].insert(members.begin(), members.end());
+    qoScriptByteCodeStream byteCode(stream);
+    return module->LoadByteCode(&byteCode) >= 0 ? CacheLoadResult::Loaded : CacheLoadResult::Rejected;
+}

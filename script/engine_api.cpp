@@ -1,0 +1,204 @@
+#include "script/engine_api.h"
+
+#include "core/app_flags.h"
+#include "core/debug_stream.h"
+#include "core/memory_pool.h"
+#include "script/engine_globals.h"
+#include "script/script_array.h"
+#include "script/script_host.h"
+#include "script/script_string.h"
+#include "script/string_utils.h"
+
+#include <angelscript/scriptfile.h>
+#include <angelscript/scriptmath.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if __has_include("core/value_types_api.h")
+#include "core/value_types_api.h"
+#define RAVELWICK_HAS_VALUE_TYPES 1
+#endif
+
+using namespace AngelScript;
+
+namespace
+{
+// Engine user data slot that points at the script host.
+constexpr asPWORD kHostUserData = 0x52415657;
+
+ScriptHost* ActiveHost()
+{
+    asIScriptContext* context = asGetActiveContext();
+    return context ? GetEngineHost(context->GetEngine()) : nullptr;
+}
+
+AppFlags* ActiveFlags()
+{
+    ScriptHost* host = ActiveHost();
+    return host ? host->Flags() : nullptr;
+}
+
+void Print(const std::string& text)
+{
+    debugStream << text;
+}
+
+float GetTimeDelta()
+{
+    AppFlags* flags = ActiveFlags();
+    return flags ? flags->timeStep.load() : 0.0f;
+}
+
+unsigned GetUserUid()
+{
+    return g_user_uid;
+}
+
+void SetBackendIndex(unsigned index)
+{
+    g_backend_url = std::string(kServiceBackendAddress) + std::to_string(index) + "/";
+}
+
+void SetTrackingVersion(unsigned version)
+{
+    if (ScriptHost* host = ActiveHost())
+        host->SetTrackingVersion(version);
+}
+
+void SetFullscreen(bool fullscreen)
+{
+    if (AppFlags* flags = ActiveFlags())
+        flags->fullscreenWanted = fullscreen;
+}
+
+bool GetFullscreen()
+{
+    AppFlags* flags = ActiveFlags();
+    return flags ? flags->fullscreenWanted.load() : false;
+}
+
+void ExitGame()
+{
+    debugStream << "you called SetQuit()\n";
+    if (AppFlags* flags = ActiveFlags())
+        flags->quit = true;
+}
+
+std::string GetMemoryStatsString()
+{
+    asUINT currentSize = 0, totalDestroyed = 0, totalDetected = 0, newObjects = 0, totalNewDestroyed = 0;
+    if (asIScriptContext* context = asGetActiveContext())
+        context->GetEngine()->GetGCStatistics(&currentSize, &totalDestroyed, &totalDetected, &newObjects,
+                                              &totalNewDestroyed);
+    return "Script objects: " + std::to_string(currentSize) + "\n" +
+           "     destroyed: " + std::to_string(totalDestroyed) + "\n" +
+           "      detected: " + std::to_string(totalDetected) + "\n" +
+           "           new: " + std::to_string(newObjects) + "\n" +
+           " new destroyed: " + std::to_string(totalNewDestroyed) + "\n";
+}
+
+std::string GetMemoryStatsSize()
+{
+    return MemoryPools::Get().StatsSize();
+}
+std::string GetMemoryStatsTotal()
+{
+    return MemoryPools::Get().StatsTotal();
+}
+std::string GetMemoryStatsTotalSize()
+{
+    return MemoryPools::Get().StatsTotalSize();
+}
+std::string GetMemoryStatsBlocksFree()
+{
+    return MemoryPools::Get().StatsBlocksFree();
+}
+std::string GetMemoryStatsBlocksUsed()
+{
+    return MemoryPools::Get().StatsBlocksUsed();
+}
+std::string GetMemoryStatsNewUsed()
+{
+    return MemoryPools::Get().StatsNewUsed();
+}
+std::string GetMemoryStatsNewReturned()
+{
+    return MemoryPools::Get().StatsNewReturned();
+}
+
+void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
+{
+    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
+}
+
+bool MaxPortability()
+{
+    return std::strstr(asGetLibraryOptions(), "AS_MAX_PORTABILITY") != nullptr;
+}
+} // namespace
+
+void CheckRegistration(int result, const char* what)
+{
+#ifdef RAVELWICK_CHECK_REGISTRATION
+    if (result < 0)
+    {
+        debugStream << "Script registration failed (" << result << "): " << what << "\n";
+        std::abort();
+    }
+#else
+    (void)result;
+    (void)what;
+#endif
+}
+
+void SetEngineHost(asIScriptEngine* engine, ScriptHost* host)
+{
+    engine->SetUserData(host, kHostUserData);
+}
+
+ScriptHost* GetEngineHost(asIScriptEngine* engine)
+{
+    return engine ? static_cast<ScriptHost*>(engine->GetUserData(kHostUserData)) : nullptr;
+}
+
+void RegisterEngineApi(asIScriptEngine* engine)
+{
+    // 1 to 4: containers and text. Only native calling conventions are built on this platform.
+    RegisterScriptArray(engine);
+    RegisterScriptString(engine);
+    if (MaxPortability())
+        debugStream << "Generic calling conventions are not supported by this build.\n";
+    RegisterScriptFile(engine);
+    RegisterStringUtils(engine);
+
+    // 5: the value types.
+#ifdef RAVELWICK_HAS_VALUE_TYPES
+    RegisterValueTypes(engine);
+#endif
+
+    // 6: the maths add-on.
+    RegisterScriptMath(engine);
+
+    // 7: the global functions, in their fixed order; those of subsystems not built yet join as they land.
+    Global(engine, "void print(const string &in)", asFUNCTION(Print));
+    Global(engine, "float get_time_delta() property", asFUNCTION(GetTimeDelta));
+    Global(engine, "uint get_user_uid() property", asFUNCTION(GetUserUid));
+    Global(engine, "void set_backend_index(uint)", asFUNCTION(SetBackendIndex));
+    Global(engine, "void set_tracking_version(uint)", asFUNCTION(SetTrackingVersion));
+    Global(engine, "void set_fullscreen(bool) property", asFUNCTION(SetFullscreen));
+    Global(engine, "bool get_fullscreen() property", asFUNCTION(GetFullscreen));
+    Global(engine, "void exit_game()", asFUNCTION(ExitGame));
+    Global(engine, "string get_memory_stats_string() property", asFUNCTION(GetMemoryStatsString));
+    Global(engine, "string get_memory_stats_size() property", asFUNCTION(GetMemoryStatsSize));
+    Global(engine, "string get_memory_stats_total() property", asFUNCTION(GetMemoryStatsTotal));
+    Global(engine, "string get_memory_stats_total_size() property", asFUNCTION(GetMemoryStatsTotalSize));
+    Global(engine, "string get_memory_stats_blocks_free() property", asFUNCTION(GetMemoryStatsBlocksFree));
+    Global(engine, "string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed));
+    Global(engine, "string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed));
+    Global(engine, "string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned));
+#ifdef RAVELWICK_HAS_VALUE_TYPES
+    RegisterMathsApi(engine);
+#endif
+}

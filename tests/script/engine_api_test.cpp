@@ -1,0 +1,141 @@
+#include "script/engine_api.h"
+
+#include "script/engine_globals.h"
+#include "tests/support/script_test_engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace AngelScript;
+using testing::HasSubstr;
+
+namespace
+{
+std::string Log(const std::function<void()>& work)
+{
+    testing::internal::CaptureStderr();
+    work();
+    return testing::internal::GetCapturedStderr();
+}
+} // namespace
+
+TEST(EngineApiTest, EveryGlobalFunctionIsRegisteredWithItsDeclaration)
+{
+    const char* declarations[] = {
+        // The maths add-on.
+        "float cos(float)",
+        "float sin(float)",
+        "float tan(float)",
+        "float acos(float)",
+        "float asin(float)",
+        "float atan(float)",
+        "float atan2(float, float)",
+        "float cosh(float)",
+        "float sinh(float)",
+        "float tanh(float)",
+        "float log(float)",
+        "float log10(float)",
+        "float pow(float, float)",
+        "float sqrt(float)",
+        "float ceil(float)",
+        "float abs(float)",
+        "float floor(float)",
+        "float fraction(float)",
+        "string join(const array<string>&in, const string&in)",
+        // The engine's own.
+        "void print(const string &in)",
+        "float get_time_delta()",
+        "uint get_user_uid()",
+        "void set_backend_index(uint)",
+        "void set_tracking_version(uint)",
+        "void set_fullscreen(bool)",
+        "bool get_fullscreen()",
+        "void exit_game()",
+        "string get_memory_stats_string()",
+        "string get_memory_stats_size()",
+        "string get_memory_stats_total()",
+        "string get_memory_stats_total_size()",
+        "string get_memory_stats_blocks_free()",
+        "string get_memory_stats_blocks_used()",
+        "string get_memory_stats_new_used()",
+        "string get_memory_stats_new_returned()",
+    };
+    ScriptTestEngine scripts;
+    for (const char* declaration : declarations)
+        EXPECT_NE(scripts.engine()->GetGlobalFunctionByDecl(declaration), nullptr) << declaration;
+}
+
+TEST(EngineApiTest, TheFileTypeIsRegistered)
+{
+    ScriptTestEngine scripts;
+    asITypeInfo* file = scripts.engine()->GetTypeInfoByName("file");
+    ASSERT_NE(file, nullptr);
+    for (const char* method :
+         {"int open(const string &in, const string &in)", "int close()", "string readLine()",
+          "int writeString(const string &in)", "bool isEndOfFile() const"})
+        EXPECT_NE(file->GetMethodByDecl(method), nullptr) << method;
+}
+
+TEST(EngineApiTest, AccessorsActAsPropertiesAndStayCallable)
+{
+    ScriptTestEngine scripts;
+    EXPECT_EQ(scripts.Text(
+                  "string test() { return '' + get_user_uid() + ' ' + user_uid + ' ' + get_fullscreen(); }"),
+              "0 0 false");
+}
+
+TEST(EngineApiTest, PrintWritesTheTextWithNoLineEndAdded)
+{
+    ScriptTestEngine scripts;
+    ASSERT_TRUE(scripts.Compile("void test() { print('one'); print(' two\\n'); }")) << scripts.messages();
+    EXPECT_EQ(Log([&] { EXPECT_EQ(scripts.Run("void test()"), ""); }), "one two\n");
+}
+
+TEST(EngineApiTest, BackendIndexMakesTheBackendBaseUrl)
+{
+    ScriptTestEngine scripts;
+    g_backend_url.clear();
+    ASSERT_TRUE(scripts.Compile("void test(uint i) { set_backend_index(i); }")) << scripts.messages();
+    EXPECT_EQ(scripts.Run("void test(uint)", [](asIScriptContext* context) { context->SetArgDWord(0, 3); }),
+              "");
+    EXPECT_EQ(g_backend_url, std::string(kServiceBackendAddress) + "3/");
+    ASSERT_GE(g_backend_url.size(), 10u);
+    EXPECT_EQ(g_backend_url.substr(g_backend_url.size() - 10), "/backend3/");
+}
+
+TEST(EngineApiTest, GarbageCollectorStatisticsAreFiveLabelledLines)
+{
+    ScriptTestEngine scripts;
+    const std::string stats = scripts.Text("class Node { Node@ next; }\n"
+                                           "string test() { Node a; Node b; @a.next = b; @b.next = a; "
+                                           "return get_memory_stats_string(); }");
+    EXPECT_THAT(stats, testing::MatchesRegex("Script objects: [0-9]+\n"
+                                             "     destroyed: [0-9]+\n"
+                                             "      detected: [0-9]+\n"
+                                             "           new: [1-9][0-9]*\n"
+                                             " new destroyed: [0-9]+\n"));
+}
+
+TEST(EngineApiTest, PoolStatisticsHaveOneLinePerSizeClass)
+{
+    ScriptTestEngine scripts;
+    const std::string sizes = scripts.Text("string test() { return get_memory_stats_size(); }");
+    EXPECT_EQ(sizes, "4\n8\n12\n16\n24\n32\n40\n64\n96\n144\n192\n256\n288\n384\n512\n784\n1024\n");
+    const std::string total = scripts.Text("string test() { return memory_stats_total_size; }");
+    EXPECT_THAT(total, testing::StartsWith("2 KB\n"));
+}
+
+TEST(EngineApiTest, WithoutAHostTheApplicationFunctionsAreHarmless)
+{
+    ScriptTestEngine scripts;
+    EXPECT_EQ(Log(
+                  [&]
+                  {
+                      EXPECT_EQ(scripts.Text("string test() { exit_game(); fullscreen = true; "
+                                             "return '' + get_time_delta() + get_fullscreen(); }"),
+                                "0false");
+                  }),
+              "you called SetQuit()\n");
+}
