@@ -2,6 +2,7 @@
 
 #include "app/thread_logic.h"
 #include "core/input.h"
+#include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
 {
@@ -18,6 +19,7 @@ RavelwickImpl::~RavelwickImpl()
 {
     // Renderer, script host, audio system and HTTP request manager go first, the logic thread last.
     logicThread_->Stop();
+    scriptHost_.reset();
     logicThread_.reset();
 }
 
@@ -27,9 +29,20 @@ void RavelwickImpl::Initialise()
     // Then: the font library, OpenAL, the script host with every registration and the module,
     // a full collection, the scripts' initialise, another collection, the virtual texture space.
     CreateScriptHost();
+    scriptHost_->CollectGarbageFull();
+    scriptHost_->RunFunction("void initialise()");
+    // A failed initialise leaves the host without an engine, and this does nothing.
+    scriptHost_->CollectGarbageFull();
 }
 
-void RavelwickImpl::CreateScriptHost() {}
+void RavelwickImpl::CreateScriptHost()
+{
+    scriptHost_ = std::make_unique<ScriptHost>(this, nullptr, nullptr, nullptr, nullptr, nullptr, &flags_);
+    scriptHost_->SetupEngine();
+    // The subsystems' registrations go here, in their fixed order, as each lands: input, render scene,
+    // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
+    scriptHost_->Load();
+}
 
 void RavelwickImpl::Frame(float timeStep)
 {
@@ -49,12 +62,15 @@ void RavelwickImpl::RenderFrame()
 
 void RavelwickImpl::LogicUpdate()
 {
-    // The HTTP request manager's update and the script host's step go here.
+    // The HTTP request manager's update goes here, before the script host's step.
+    if (scriptHost_)
+        scriptHost_->Step();
 }
 
 void RavelwickImpl::LogicDraw()
 {
-    // The script host runs the scripts' draw here.
+    if (scriptHost_)
+        scriptHost_->Draw();
 }
 
 Ravelwick::Ravelwick() : impl_(std::make_unique<RavelwickImpl>()) {}

@@ -6,6 +6,7 @@
 #include <memory>
 
 class qoThreadLogic;
+class ScriptHost;
 
 // The engine's large parts and the work of one frame on each thread.
 class RavelwickImpl
@@ -28,6 +29,7 @@ public:
 
     AppFlags& flags() { return flags_; }
     qoThreadLogic& logicThread() { return *logicThread_; }
+    ScriptHost* scriptHost() { return scriptHost_.get(); }
 
 private:
     // Main thread, under lock B: turns what the last draw queued into batches.
@@ -37,6 +39,7 @@ private:
 
     AppFlags flags_;
     std::unique_ptr<qoThreadLogic> logicThread_;
+    std::unique_ptr<ScriptHost> scriptHost_;
 };
 
 class Ravelwick : public qoApp

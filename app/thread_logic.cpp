@@ -1,6 +1,7 @@
 #include "app/thread_logic.h"
 
 #include "app/ravelwick.h"
+#include "script/script_host.h"
 
 qoThreadLogic::~qoThreadLogic()
 {
@@ -16,6 +17,8 @@ void qoThreadLogic::Run()
         if (!finished)
             break;
     }
+    // The script library keeps per-thread state for every thread that ran scripts.
+    ScriptHost::ThreadCleanup();
 }
 
 void qoThreadLogic::Stop()
