@@ -1,0 +1,161 @@
+#include "translator/script_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct TokensCase
+{
+    const char* name;
+    std::string text;
+    std::vector<std::string> tokens;
+    std::string expectedLog;
+};
+
+// Every token up to the first empty one.
+std::vector<std::string> AllTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    std::size_t position = 0;
+    for (;;)
+    {
+        const std::size_t next = ScriptTranslator::NextToken(text, position, token);
+        EXPECT_LE(next, text.size());
+        if (token.empty())
+            return tokens;
+        EXPECT_GT(next, position) << text;
+        tokens.push_back(token);
+        position = next;
+    }
+}
+
+TEST(TranslatorLexer, CutsTextIntoTokens)
+{
+    const TokensCase cases[] = {
+        {"operator between names", "a==b", {"a", "==", "b"}, ""},
+        {"arrow is two tokens", "x->y", {"x", "-", ">", "y"}, ""},
+        {"string keeps its quotes", "\"a b\" c", {"\"a b\"", "c"}, ""},
+        {"numbers", "1.5f 0x1F 1e5 0xfx", {"1.5f", "0x1F", "1", "e5", "0xfx"}, ""},
+        {"identifiers", "_a1 b_2c", {"_a1", "b_2c"}, ""},
+        {"two-byte operators",
+         "!=||&&-=+=*=/=|=&=++--<=>=%=::<<>>",
+         {"!=", "||", "&&", "-=", "+=", "*=", "/=", "|=", "&=", "++", "--", "<=", ">=", "%=", "::", "<<",
+          ">>"},
+         ""},
+        {"one-byte tokens",
+         "=!+-*:;,.?/|&%(){}[]<>@",
+         {"=", "!", "+", "-", "*", ":", ";", ",", ".", "?", "/", "|",
+          "&", "%", "(", ")", "{", "}", "[", "]", "<", ">", "@"},
+         ""},
+        {"comments", "a // b c\r d /* e\n f */ g", {"a", "d", "g"}, ""},
+        {"text ends inside a comment", "a /* b", {"a"}, ""},
+        {"line comment at the end", "a // b", {"a"}, ""},
+        {"preprocessor line", "#define X 1\nname", {"name"}, ""},
+        {"preprocessor line at the end", "a #b", {"a"}, ""},
+        {"unclosed string", "x \"abc", {"x", "\"abc"}, ""},
+        {"unhandled character", "$a", {"a"}, "Unhandled character $\n"},
+        {"bytes above 0x7f", "\xC3\xA9x", {"x"}, "Unhandled character \xC3\nUnhandled character \xA9\n"},
+        {"zero byte ends the text", std::string("ab\0cd", 5), {"ab"}, ""},
+        {"declaration",
+         "qo_sound@ play_sound(const string &in, float)",
+         {"qo_sound", "@", "play_sound", "(", "const", "string", "&", "in", ",", "float", ")"},
+         ""},
+    };
+    for (const TokensCase& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        const std::vector<std::string> tokens = AllTokens(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expectedLog) << c.name;
+        EXPECT_EQ(tokens, c.tokens) << c.name;
+    }
+}
+
+TEST(TranslatorLexer, ReturnsThePositionJustAfterTheToken)
+{
+    const std::string text = "  // c\nfoo(";
+    std::string token;
+    const std::size_t next = ScriptTranslator::NextToken(text, 0, token);
+    EXPECT_EQ(token, "foo");
+    EXPECT_EQ(next, text.find('('));
+
+    EXPECT_EQ(ScriptTranslator::NextToken(text, next, token), text.size());
+    EXPECT_EQ(token, "(");
+}
+
+TEST(TranslatorLexer, EmptyTokenAtTheEnd)
+{
+    std::string token = "stale";
+    for (const char* text : {"", "   \r\n\t", "/* open", "// only"})
+    {
+        ScriptTranslator::NextToken(text, 0, token);
+        EXPECT_EQ(token, "") << text;
+    }
+    EXPECT_EQ(ScriptTranslator::NextToken("ab", 2, token), 2u);
+    EXPECT_EQ(token, "");
+}
+
+struct MemberCase
+{
+    const char* declaration;
+    const char* typeName;
+    const char* name;
+    bool isMethod;
+    bool isHandle;
+    int arrayDepth;
+};
+
+TEST(TranslatorKnownTypes, AddMemberCutsADeclaration)
+{
+    const MemberCase cases[] = {
+        {"float length() const", "float", "length", true, false, 0},
+        {"float x", "float", "x", false, false, 0},
+        {"qo_sound@ play_sound(const string &in, float, float, bool, float, bool)", "qo_sound", "play_sound",
+         true, true, 0},
+        {"Foo ref bar", "Foo", "bar", false, true, 0},
+        {"void insertAt( int, __T )", "void", "insertAt", true, false, 0},
+        {"array<int> values", "int", "values", false, false, 1},
+    };
+    for (const MemberCase& c : cases)
+    {
+        ScriptTranslator translator;
+        translator.AddType("t");
+        translator.AddMember("t", c.declaration);
+        const TranslatorType& type = translator.types().at("t");
+        ASSERT_EQ(type.memberList.size(), 1u) << c.declaration;
+        const TranslatorMember& member = type.memberList.front();
+        EXPECT_EQ(member.typeName, c.typeName) << c.declaration;
+        EXPECT_EQ(member.name, c.name) << c.declaration;
+        EXPECT_EQ(member.isMethod, c.isMethod) << c.declaration;
+        EXPECT_EQ(member.isHandle, c.isHandle) << c.declaration;
+        EXPECT_EQ(member.arrayDepth, c.arrayDepth) << c.declaration;
+        EXPECT_EQ(type.members.at(c.name).typeName, c.typeName) << c.declaration;
+    }
+}
+
+TEST(TranslatorKnownTypes, SameNameKeepsBothInTheListAndTheLaterInTheMap)
+{
+    ScriptTranslator translator;
+    translator.AddType("t");
+    translator.AddMember("t", "int f(int)");
+    translator.AddMember("t", "float f(float)");
+    const TranslatorType& type = translator.types().at("t");
+    ASSERT_EQ(type.memberList.size(), 2u);
+    EXPECT_EQ(type.memberList[0].typeName, "int");
+    EXPECT_EQ(type.memberList[1].typeName, "float");
+    ASSERT_EQ(type.members.size(), 1u);
+    EXPECT_EQ(type.members.at("f").typeName, "float");
+}
+
+TEST(TranslatorKnownTypes, TypeNameIndexAppends)
+{
+    ScriptTranslator translator;
+    translator.AddTypeName("bool");
+    translator.AddTypeName("vec2");
+    EXPECT_EQ(translator.typeNames(), (std::vector<std::string>{"bool", "vec2"}));
+    EXPECT_EQ(translator.typeNameIndex().at("vec2"), 1u);
+}
+} // namespace

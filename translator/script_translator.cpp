@@ -1,0 +1,131 @@
+#include "translator/script_translator.h"
+
+#include "core/debug_stream.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+// The include names come from script files; keep every read and write inside the two script folders.
+bool IsSafeFileName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    for (unsigned char c : name)
+    {
+        if (c < 0x20 || c == 0x7F || c == '\\')
+            return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size())
+    {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    std::error_code error;
+    // A folder opens as a stream on Linux but has no bytes to give.
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return true;
+}
+} // namespace
+
+void ScriptTranslator::TranslateAll(const std::string& fileName, PersistedMemberNames& owner)
+{
+    RegisterKnownTypes();
+    owner_ = &owner;
+    sourceFolder_ = kSourceFolder;
+    outputFolder_ = kOutputFolder;
+    cppFolder_ = kCppFolder;
+    QueueFile(fileName);
+    for (;;)
+    {
+        auto pending = fileQueue_.begin();
+        while (pending != fileQueue_.end() && pending->second)
+            ++pending;
+        if (pending == fileQueue_.end())
+            break;
+        // Copied: the passes insert into the queue while this name is in use.
+        const std::string name = pending->first;
+        TranslateFile(name);
+        fileQueue_[name] = true;
+    }
+}
+
+bool ScriptTranslator::QueueFile(const std::string& name)
+{
+    if (!IsSafeFileName(name))
+    {
+        debugStream << "Refused include \"" << name << "\"\n";
+        return false;
+    }
+    fileQueue_.emplace(name, false);
+    return true;
+}
+
+void ScriptTranslator::TranslateFile(const std::string& name)
+{
+    std::string text;
+    if (!ReadWholeFile(sourceFolder_ + name, text))
+    {
+        debugStream << "Could not open " << name << "\n";
+        return;
+    }
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+
+    RemoveAll(text, "#include \"dummy.h\"");
+    FindIncludes(text);
+    ReplaceAll(text, "\t", "    ");
+    ReplaceAll(text, "qo_release", "//_release");
+    ReplaceAll(text, "qo_addref", "//_addref");
+    if (owner_ != nullptr)
+        ProcessPersist(text, *owner_);
+    RemoveAll(text, "public:");
+    RemoveAll(text, "public ");
+    RemoveAll(text, "public");
+    RemoveAll(text, "allocate");
+    RemoveAll(text, "#pragma once");
+    RemoveAll(text, "qo_new");
+    ReplaceFuncdefs(text);
+    ReplaceAll(text, " ref", " @");
+    ReplaceAll(text, "->", ".");
+    ReplaceAll(text, "NULL", "null");
+    ReplaceMacroBraces(text, "_ptr", "@");
+    ReplaceMacroBraces(text, "_obj", "");
+    ReplaceMacroBraces(text, "_toRef", "@");
+
+    std::ofstream out(outputFolder_ + name, std::ios::binary | std::ios::trunc);
+    if (!out)
+    {
+        debugStream << "Could not open " << name << "\n";
+        return;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out)
+        debugStream << "Could not write " << name << "\n";
+}
