@@ -2,6 +2,7 @@
 
 #include "app/thread_logic.h"
 #include "core/input.h"
+#include "core/input_api.h"
 #include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
@@ -39,8 +40,12 @@ void RavelwickImpl::CreateScriptHost()
 {
     scriptHost_ = std::make_unique<ScriptHost>(this, nullptr, nullptr, nullptr, nullptr, nullptr, &flags_);
     scriptHost_->SetupEngine();
-    // The subsystems' registrations go here, in their fixed order, as each lands: input, render scene,
+    // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
     // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
+    if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
+    {
+        RegisterInputApi(engine);
+    }
     scriptHost_->Load();
 }
 
