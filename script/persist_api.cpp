@@ -1,0 +1,136 @@
+#include "script/persist_api.h"
+
+#include "core/path_safety.h"
+#include "core/user_folder.h"
+#include "script/engine_api.h"
+#include "script/persist_files.h"
+#include "script/script_host.h"
+
+#include <filesystem>
+#include <system_error>
+
+using namespace AngelScript;
+
+namespace
+{
+// Installed once by the application before the scripts run; read on the logic thread.
+LevelSummaryReader& SummaryReader()
+{
+    static LevelSummaryReader reader;
+    return reader;
+}
+
+ScriptHost* ActiveHost()
+{
+    asIScriptContext* context = asGetActiveContext();
+    return context ? GetEngineHost(context->GetEngine()) : nullptr;
+}
+
+void Save(PersistFileKind kind, unsigned slot = 0)
+{
+    if (ScriptHost* host = ActiveHost())
+    {
+        SavePersistFile(MakePersistContext(*host), kind, slot);
+    }
+}
+
+void Load(PersistFileKind kind, unsigned slot = 0)
+{
+    if (ScriptHost* host = ActiveHost())
+    {
+        LoadPersistFile(MakePersistContext(*host), kind, slot);
+    }
+}
+
+bool LoadSummary(const std::string& folder, const std::string& name)
+{
+    const LevelSummaryReader& reader = SummaryReader();
+    return IsSafeFileName(name) && reader && reader(folder + name);
+}
+
+bool Delete(const std::string& folder, const std::string& name)
+{
+    if (!IsSafeFileName(name))
+    {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::remove(folder + name, error);
+}
+
+void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
+{
+    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
+}
+} // namespace
+
+void SetLevelSummaryReader(LevelSummaryReader reader)
+{
+    SummaryReader() = std::move(reader);
+}
+
+void SaveConfigPersist()
+{
+    Save(PersistFileKind::Config);
+}
+void LoadConfigPersist()
+{
+    Load(PersistFileKind::Config);
+}
+void SaveStatsPersist(unsigned slot)
+{
+    Save(PersistFileKind::Stats, slot);
+}
+void LoadStatsPersistEngine(unsigned slot)
+{
+    Load(PersistFileKind::Stats, slot);
+}
+void SaveFogPresets()
+{
+    Save(PersistFileKind::FogPresets);
+}
+void LoadFogPresets()
+{
+    Load(PersistFileKind::FogPresets);
+}
+
+bool LoadLevelStats(const std::string& name)
+{
+    return LoadSummary("content/levels2/", name);
+}
+bool LoadLevelStatsDlc(const std::string& name)
+{
+    return LoadSummary("content/levels3/", name);
+}
+bool LoadLevelStatsUser(const std::string& name)
+{
+    return LoadSummary(GetUserFolderPath() + "user/level_src/", name);
+}
+bool LoadLevelStatsDownload(const std::string& name)
+{
+    return LoadSummary(GetUserFolderPath() + "user/levels/", name);
+}
+bool DeleteLevelUser(const std::string& name)
+{
+    return Delete(GetUserFolderPath() + "user/level_src/", name);
+}
+bool DeleteLevelDownload(const std::string& name)
+{
+    return Delete(GetUserFolderPath() + "user/levels/", name);
+}
+
+void RegisterPersistApi(asIScriptEngine* engine)
+{
+    Global(engine, "void save_config_persist()", asFUNCTION(SaveConfigPersist));
+    Global(engine, "void load_config_persist()", asFUNCTION(LoadConfigPersist));
+    Global(engine, "void save_stats_persist(uint)", asFUNCTION(SaveStatsPersist));
+    Global(engine, "void load_stats_persist_engine(uint)", asFUNCTION(LoadStatsPersistEngine));
+    Global(engine, "void save_fog_presets()", asFUNCTION(SaveFogPresets));
+    Global(engine, "void load_fog_presets()", asFUNCTION(LoadFogPresets));
+    Global(engine, "bool load_level_stats(const string &in)", asFUNCTION(LoadLevelStats));
+    Global(engine, "bool load_level_stats_dlc(const string &in)", asFUNCTION(LoadLevelStatsDlc));
+    Global(engine, "bool load_level_stats_user(const string &in)", asFUNCTION(LoadLevelStatsUser));
+    Global(engine, "bool load_level_stats_download(const string &in)", asFUNCTION(LoadLevelStatsDownload));
+    Global(engine, "bool delete_level_user(const string &in)", asFUNCTION(DeleteLevelUser));
+    Global(engine, "bool delete_level_download(const string &in)", asFUNCTION(DeleteLevelDownload));
+}

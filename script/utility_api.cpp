@@ -1,0 +1,102 @@
+#include "script/utility_api.h"
+
+#include "core/file_list.h"
+#include "core/number_text.h"
+#include "core/user_folder.h"
+#include "platform/debug_output.h"
+#include "script/engine_api.h"
+#include "script/script_host.h"
+
+using namespace AngelScript;
+
+namespace
+{
+std::vector<std::string>* ActiveFileList()
+{
+    asIScriptContext* context = asGetActiveContext();
+    ScriptHost* host = context ? GetEngineHost(context->GetEngine()) : nullptr;
+    return host ? &host->FileList() : nullptr;
+}
+
+unsigned List(const std::string& folder)
+{
+    std::vector<std::string>* list = ActiveFileList();
+    return list ? static_cast<unsigned>(ListFiles(folder, *list)) : 0;
+}
+
+int ScriptStringToInt(const std::string& text)
+{
+    return StringToInt(text);
+}
+float ScriptStringToFloat(const std::string& text)
+{
+    return StringToFloat(text);
+}
+unsigned ScriptHexToInt(const std::string& text)
+{
+    return HexToInt(text);
+}
+std::string ScriptIntToHex(unsigned value)
+{
+    return IntToHex(value);
+}
+
+void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
+{
+    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
+}
+} // namespace
+
+unsigned GetLevelListUser()
+{
+    return List(GetUserFolderPath() + "user/level_src/");
+}
+
+unsigned GetLevelListDownload()
+{
+    return List(GetUserFolderPath() + "user/levels/");
+}
+
+unsigned GetLevelListDlc()
+{
+    return List("content/levels3/");
+}
+
+std::string GetFileAtIndex(unsigned index)
+{
+    const std::vector<std::string>* list = ActiveFileList();
+    return list && index < list->size() ? (*list)[index] : std::string();
+}
+
+void ClearFileList()
+{
+    if (std::vector<std::string>* list = ActiveFileList())
+    {
+        list->clear();
+    }
+}
+
+void ShowConsole() {}
+
+void ClearConsole()
+{
+    if (platform::DebuggerOutputIsTerminal())
+    {
+        platform::DebuggerOutput("\x1b[2J\x1b[H");
+    }
+}
+
+void RegisterUtilityApi(asIScriptEngine* engine)
+{
+    Global(engine, "int string_to_int(const string &in)", asFUNCTION(ScriptStringToInt));
+    Global(engine, "float string_to_float(const string &in)", asFUNCTION(ScriptStringToFloat));
+    Global(engine, "uint hex_to_int(const string &in)", asFUNCTION(ScriptHexToInt));
+    Global(engine, "string int_to_hex(uint)", asFUNCTION(ScriptIntToHex));
+    Global(engine, "uint get_level_list_user() property", asFUNCTION(GetLevelListUser));
+    Global(engine, "uint get_level_list_download() property", asFUNCTION(GetLevelListDownload));
+    Global(engine, "uint get_level_list_dlc() property", asFUNCTION(GetLevelListDlc));
+    Global(engine, "string get_file_at_index(uint) property", asFUNCTION(GetFileAtIndex));
+    Global(engine, "void clear_file_list()", asFUNCTION(ClearFileList));
+    Global(engine, "void show_console()", asFUNCTION(ShowConsole));
+    Global(engine, "void clear_console()", asFUNCTION(ClearConsole));
+}
