@@ -3,6 +3,7 @@
 #include "core/app_flags.h"
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "core/value_types_api.h"
 #include "script/engine_globals.h"
 #include "script/script_array.h"
 #include "script/script_host.h"
@@ -23,10 +24,6 @@
 #if __has_include("script/persist_api.h")
 #include "script/persist_api.h"
 #define RAVELWICK_HAS_PERSIST_API 1
-#endif
-#if __has_include("core/value_types_api.h")
-#include "core/value_types_api.h"
-#define RAVELWICK_HAS_VALUE_TYPES 1
 #endif
 
 using namespace AngelScript;
@@ -182,9 +179,7 @@ void RegisterEngineApi(asIScriptEngine* engine)
     RegisterStringUtils(engine);
 
     // 5: the value types.
-#ifdef RAVELWICK_HAS_VALUE_TYPES
     RegisterValueTypes(engine);
-#endif
 
     // 6: the maths add-on.
     RegisterScriptMath(engine);
@@ -214,7 +209,6 @@ void RegisterEngineApi(asIScriptEngine* engine)
     Global(engine, "string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed));
     Global(engine, "string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed));
     Global(engine, "string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned));
-#ifdef RAVELWICK_HAS_VALUE_TYPES
+    // The maths functions (round, min, max, rand, blend_colours, lerp, point and lengthdir) as one block.
     RegisterMathsApi(engine);
-#endif
 }

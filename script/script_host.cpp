@@ -7,10 +7,7 @@
 #include "script/engine_api.h"
 #include "script/module_builder.h"
 #include "script/script_report.h"
-#if __has_include("translator/script_translator.h")
 #include "translator/script_translator.h"
-#define RAVELWICK_HAS_TRANSLATOR 1
-#endif
 
 #include <filesystem>
 #include <system_error>
@@ -100,7 +97,6 @@ void ScriptHost::Load()
 
 void ScriptHost::Compile()
 {
-#ifdef RAVELWICK_HAS_TRANSLATOR
     {
         // The translated folder is not kept with the sources, so a fresh checkout lacks it.
         if (std::filesystem::is_directory(ScriptTranslator::kSourceFolder))
@@ -108,7 +104,6 @@ void ScriptHost::Compile()
         ScriptTranslator translator;
         translator.TranslateAll("main.cpp", persistedNames_);
     }
-#endif
 
     switch (BuildModuleFromFile(GetEngine(), kModuleName, kSourcePath))
     {

@@ -1,13 +1,6 @@
 #pragma once
 
-#if __has_include("translator/persisted_member_names.h")
 #include "translator/persisted_member_names.h"
-#else
-#include <map>
-#include <set>
-#include <string>
-using PersistedMemberNames = std::map<std::string, std::set<std::string>>;
-#endif
 
 #include <angelscript.h>
 

@@ -61,6 +61,20 @@ TEST(EngineApiTest, EveryGlobalFunctionIsRegisteredWithItsDeclaration)
         "string get_memory_stats_blocks_used()",
         "string get_memory_stats_new_used()",
         "string get_memory_stats_new_returned()",
+        "float round(float)",
+        "float min(float, float)",
+        "float max(float, float)",
+        "int rand()",
+        "uint blend_colours(uint, uint, float)",
+        "float lerp(float, float, float)",
+        "vec2 lerp(const vec2 &in, const vec2 &in, float)",
+        "vec3 lerp(const vec3 &in, const vec3 &in, float)",
+        "camera lerp(const camera &in, const camera &in, float)",
+        "qo_rectangle lerp(const qo_rectangle &in, const qo_rectangle &in, float)",
+        "float point_distance(float,float,float,float)",
+        "float point_angle(float,float,float,float)",
+        "float lengthdir_x(float,float)",
+        "float lengthdir_y(float,float)",
     };
     ScriptTestEngine scripts;
     for (const char* declaration : declarations)
