@@ -8,36 +8,37 @@ namespace gfx
 {
 namespace
 {
-class SdlGlContext final : public GlContext
+class MainWindowGlContext final : public GlContext
 {
 public:
-    SdlGlContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
     bool MakeCurrent() override
     {
-        if (SDL_GL_GetCurrentContext() == context_)
+        SDL_Window* window = platform::MainWindow();
+        auto context = static_cast<SDL_GLContext>(platform::MainGlContext());
+        if (window == nullptr || context == nullptr)
+        {
+            return false;
+        }
+        if (SDL_GL_GetCurrentContext() == context)
         {
             return true;
         }
-        return SDL_GL_MakeCurrent(window_, context_) == 0;
+        return SDL_GL_MakeCurrent(window, context) == 0;
     }
-    bool HasWindow() const override { return true; }
+    bool HasWindow() const override { return platform::MainWindow() != nullptr; }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
-    void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
-
-private:
-    SDL_Window* window_;
-    SDL_GLContext context_;
+    void SwapBuffers() override
+    {
+        if (SDL_Window* window = platform::MainWindow())
+        {
+            SDL_GL_SwapWindow(window);
+        }
+    }
 };
 } // namespace
 
 std::unique_ptr<GlContext> CreateMainWindowGlContext()
 {
-    SDL_Window* window = platform::MainWindow();
-    void* context = platform::MainGlContext();
-    if (window == nullptr || context == nullptr)
-    {
-        return nullptr;
-    }
-    return std::make_unique<SdlGlContext>(window, static_cast<SDL_GLContext>(context));
+    return std::make_unique<MainWindowGlContext>();
 }
 } // namespace gfx
