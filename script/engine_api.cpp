@@ -5,10 +5,12 @@
 #include "core/memory_pool.h"
 #include "core/value_types_api.h"
 #include "script/engine_globals.h"
+#include "script/persist_api.h"
 #include "script/script_array.h"
 #include "script/script_host.h"
 #include "script/script_string.h"
 #include "script/string_utils.h"
+#include "script/utility_api.h"
 
 #include <angelscript/scriptfile.h>
 #include <angelscript/scriptmath.h>
@@ -16,15 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#if __has_include("script/utility_api.h")
-#include "script/utility_api.h"
-#define RAVELWICK_HAS_UTILITY_API 1
-#endif
-#if __has_include("script/persist_api.h")
-#include "script/persist_api.h"
-#define RAVELWICK_HAS_PERSIST_API 1
-#endif
 
 using namespace AngelScript;
 
@@ -187,15 +180,11 @@ void RegisterEngineApi(asIScriptEngine* engine)
     // 7: the global functions, in their fixed order; those of subsystems not built yet join as they land.
     Global(engine, "void print(const string &in)", asFUNCTION(Print));
     // Console, number text, level lists and the file list, as one block.
-#ifdef RAVELWICK_HAS_UTILITY_API
     RegisterUtilityApi(engine);
-#endif
     Global(engine, "float get_time_delta() property", asFUNCTION(GetTimeDelta));
     Global(engine, "uint get_user_uid() property", asFUNCTION(GetUserUid));
     // Persisted config, stats and fog presets, level summaries and level deletion.
-#ifdef RAVELWICK_HAS_PERSIST_API
     RegisterPersistApi(engine);
-#endif
     Global(engine, "void set_backend_index(uint)", asFUNCTION(SetBackendIndex));
     Global(engine, "void set_tracking_version(uint)", asFUNCTION(SetTrackingVersion));
     Global(engine, "void set_fullscreen(bool) property", asFUNCTION(SetFullscreen));
