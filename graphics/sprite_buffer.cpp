@@ -25,12 +25,14 @@ void UnpackPage(const uint8_t* data, uint32_t size, qoImage& image)
 } // namespace
 
 qoSpriteBuffer::qoSpriteBuffer(qoRenderer* renderer, qoSpriteManager* manager, uint32_t width,
-                               uint32_t height)
+                               uint32_t height, bool createTexture)
     : renderer_(renderer), manager_(manager), texture_(renderer, width, height, 0, false, true),
       width_(width), height_(height), columns_(std::min(width / kCellSize, kMaxColumns)),
       rows_(height / kCellSize)
 {
-    texture_.Create();
+    if (createTexture)
+        texture_.Create();
+    textureWanted_ = !createTexture;
     if (manager_ != nullptr)
         manager_->RegisterRenderTexture(&texture_);
     slots_.resize(static_cast<size_t>(columns_) * rows_);
@@ -169,6 +171,12 @@ void qoSpriteBuffer::FillCells()
 
 void qoSpriteBuffer::Update()
 {
+    if (textureWanted_)
+    {
+        textureWanted_ = false;
+        texture_.Recreate();
+        ResetCells();
+    }
     if (texture_.ApplyScale())
         ResetCells();
     pageMap_.clear();

@@ -38,7 +38,9 @@ public:
     // Cells filled per row; a wider buffer's extra columns are never handed out.
     static constexpr uint32_t kMaxColumns = 20;
 
-    qoSpriteBuffer(qoRenderer* renderer, qoSpriteManager* manager, uint32_t width, uint32_t height);
+    // Without createTexture now (a call off the drawing thread) the texture is made by the next Update.
+    qoSpriteBuffer(qoRenderer* renderer, qoSpriteManager* manager, uint32_t width, uint32_t height,
+                   bool createTexture = true);
     ~qoSpriteBuffer();
     qoSpriteBuffer(const qoSpriteBuffer&) = delete;
     qoSpriteBuffer& operator=(const qoSpriteBuffer&) = delete;
@@ -93,4 +95,5 @@ private:
     SpriteBufferSlot* tail_ = nullptr;
     std::unordered_map<uint32_t, SpriteBufferSlot*> pageMap_;
     uint64_t unpackCount_ = 0;
+    bool textureWanted_ = false;
 };

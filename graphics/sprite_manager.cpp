@@ -29,7 +29,8 @@ void ReportIfBeyondVirtualSpace(int32_t top, int32_t left, int32_t bottom, int32
 } // namespace
 
 qoSpriteManager::qoSpriteManager(qoRenderer* renderer)
-    : renderer_(renderer), screenshots_(std::make_unique<ScreenshotSlots>(this))
+    : renderer_(renderer), drawingThread_(std::this_thread::get_id()),
+      screenshots_(std::make_unique<ScreenshotSlots>(this))
 {
     for (uint32_t i = 0; i < kScratchImages; ++i)
     {
@@ -173,8 +174,10 @@ void qoSpriteManager::BuildVirtualSpace()
 
 int qoSpriteManager::CreateSpriteBuffer(const std::string& name, uint32_t width, uint32_t height)
 {
+    // A script may create a buffer from the logic thread, which has no drawing context.
+    const bool onDrawingThread = std::this_thread::get_id() == drawingThread_;
     auto buffer = std::make_unique<qoSpriteBuffer>(renderer_, this, std::min(width, kMaxBufferSide),
-                                                   std::min(height, kMaxBufferSide));
+                                                   std::min(height, kMaxBufferSide), onDrawingThread);
     std::lock_guard lock(buffersMutex_);
     buffers_[name] = buffer.get();
     bufferStore_.push_back(std::move(buffer));
@@ -238,7 +241,8 @@ void qoSpriteManager::ApplyPendingChanges()
 
 void qoSpriteManager::OnDeviceLost()
 {
-    for (uint16_t i = 1; i < renderTextureCount_; ++i)
+    const uint16_t count = RenderTextureCount();
+    for (uint16_t i = 1; i < count; ++i)
         renderTextures_[i]->Release();
     ResetSpriteBuffers();
 }
@@ -246,17 +250,19 @@ void qoSpriteManager::OnDeviceLost()
 void qoSpriteManager::OnDeviceCreated()
 {
     ResetSpriteBuffers();
-    for (uint16_t i = 1; i < renderTextureCount_; ++i)
+    const uint16_t count = RenderTextureCount();
+    for (uint16_t i = 1; i < count; ++i)
         renderTextures_[i]->Recreate();
 }
 
 uint16_t qoSpriteManager::RegisterRenderTexture(RenderTexture* texture)
 {
-    if (renderTextureCount_ >= kMaxRenderTextures)
+    const uint16_t index = renderTextureCount_.load(std::memory_order_relaxed);
+    if (index >= kMaxRenderTextures)
         return 0;
-    const uint16_t index = renderTextureCount_++;
     renderTextures_[index] = texture;
     texture->index = index;
+    renderTextureCount_.store(static_cast<uint16_t>(index + 1), std::memory_order_release);
     return index;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class qoRenderer;
@@ -96,9 +97,9 @@ public:
     uint16_t RegisterRenderTexture(RenderTexture* texture);
     RenderTexture* GetRenderTexture(uint16_t index) const
     {
-        return index < renderTextureCount_ ? renderTextures_[index] : nullptr;
+        return index < renderTextureCount_.load(std::memory_order_acquire) ? renderTextures_[index] : nullptr;
     }
-    uint16_t RenderTextureCount() const { return renderTextureCount_; }
+    uint16_t RenderTextureCount() const { return renderTextureCount_.load(std::memory_order_acquire); }
 
     // Screenshots (see screenshot.h). Null bytes restore the slot's default frame. Safe from either
     // thread: the pages change at the next UpdateSpriteBuffers.
@@ -127,7 +128,10 @@ private:
     // Replaced buffers stay alive: scripts' sprite objects may still point at them.
     std::vector<std::unique_ptr<qoSpriteBuffer>> bufferStore_;
     std::array<RenderTexture*, kMaxRenderTextures> renderTextures_{};
-    uint16_t renderTextureCount_ = 1;
+    // Written by the registering thread, read while batches are built.
+    std::atomic<uint16_t> renderTextureCount_{1};
+    // The thread that made the manager owns the drawing context; textures are made only there.
+    std::thread::id drawingThread_;
     std::map<std::string, SpriteSetHandle> handles_;
     std::unique_ptr<ScreenshotSlots> screenshots_;
 

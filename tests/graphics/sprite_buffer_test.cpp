@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -341,6 +342,17 @@ TEST_F(SpriteBufferTest, DeviceEventsRecreateTexturesAndEmptyCells)
     ASSERT_GE(cell, 0);
     EXPECT_EQ(buffer.UnpackCount(), 3u);
     EXPECT_EQ(Block(ReadTexture(buffer), 306, uint32_t(cell) * 102, 0, 102), PagePixels(2));
+}
+
+TEST_F(SpriteBufferTest, BufferMadeOffTheDrawingThreadGetsItsTextureAtTheNextUpdate)
+{
+    std::thread logic([&] { manager_->CreateSpriteBuffer("late", 204, 102); });
+    logic.join();
+    qoSpriteBuffer& buffer = *manager_->FindSpriteBuffer("late");
+    EXPECT_EQ(buffer.Texture().Texture(), nullptr);
+    Frame(buffer, {6});
+    ASSERT_NE(buffer.Texture().Texture(), nullptr);
+    EXPECT_EQ(Block(ReadTexture(buffer), 204, 0, 0, 102), PagePixels(6));
 }
 
 TEST_F(SpriteBufferTest, PagesWithoutDataTakeNoCell)
