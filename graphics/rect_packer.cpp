@@ -1,5 +1,6 @@
 #include "graphics/rect_packer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -135,6 +136,20 @@ uint32_t qoRectPacker::PackRects(uint32_t count, const ImageRect* input, ImageRe
     std::vector<ImageRect> work(count);
     uint64_t best = 0;
     bool haveBest = false;
+    // Candidates that cannot hold the rectangles, or cannot beat the best area found, are skipped
+    // without building a tree; the winner is the same as trying them all.
+    uint64_t totalArea = 0;
+    int64_t widest = 0, tallest = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const int64_t w = static_cast<int64_t>(input[k].right) - input[k].left;
+        const int64_t h = static_cast<int64_t>(input[k].bottom) - input[k].top;
+        if (w <= 0 || h <= 0)
+            continue;
+        totalArea += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        widest = std::max(widest, w);
+        tallest = std::max(tallest, h);
+    }
     const float P = static_cast<float>(pageSize);
     for (int i = 0; i <= 32; ++i)
     {
@@ -144,6 +159,10 @@ uint32_t qoRectPacker::PackRects(uint32_t count, const ImageRect* input, ImageRe
         {
             const float fj = static_cast<float>(j) / 32.0f;
             const uint32_t height = static_cast<uint32_t>((1.0f - fj) + P * fj);
+            const uint64_t candidateArea = static_cast<uint64_t>(width) * height;
+            if (candidateArea < totalArea || width < widest || height < tallest ||
+                (haveBest && candidateArea >= best))
+                continue;
             usedNodes_ = 0;
             NewNode(0, 0, height, width);
             bool ok = true;
