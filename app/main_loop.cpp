@@ -17,8 +17,8 @@
 
 bool AltF4Held(const InputDevices& input)
 {
-    bool alt = IsDownState(input.keys[vk::LeftMenu]) || IsDownState(input.keys[vk::RightMenu]);
-    return alt && IsDownState(input.keys[vk::F4]);
+    bool alt = IsDownState(input.KeyStateOf(vk::LeftMenu)) || IsDownState(input.KeyStateOf(vk::RightMenu));
+    return alt && IsDownState(input.KeyStateOf(vk::F4));
 }
 
 int RunMainLoop(const std::string& commandLine, int /*showCommand*/)

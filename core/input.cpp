@@ -40,7 +40,7 @@ Input::Input(const InputSource& source, const std::array<GamePad*, kMaxPads>& pa
 
 void Input::Update()
 {
-    InputDevices& in = *current_;
+    InputDevices& in = current();
     bool exists = source_.WindowExists();
     bool live = exists && source_.WindowIsForeground();
     in.currentInput = 0;
@@ -74,7 +74,8 @@ void Input::Update()
 
     if (!live)
     {
-        in.keys.fill(kKeyUp);
+        for (auto& key : in.keys)
+            key.store(kKeyUp, std::memory_order_relaxed);
         return;
     }
 
@@ -90,26 +91,27 @@ void Input::Update()
     }
     for (int code = 1; code < 256; ++code)
     {
-        int32_t& state = in.keys[static_cast<size_t>(code)];
+        std::atomic<int32_t>& key = in.keys[static_cast<size_t>(code)];
+        int32_t state = key.load(std::memory_order_relaxed);
         bool down = source_.KeyDown(code);
         if (IsDownState(state))
         {
-            state = down ? kKeyHeld : kKeyReleased;
+            key.store(down ? kKeyHeld : kKeyReleased, std::memory_order_relaxed);
             continue;
         }
         if (!down)
         {
-            state = kKeyUp;
+            key.store(kKeyUp, std::memory_order_relaxed);
             continue;
         }
         if (static_cast<uint32_t>(code) == lastKey && in.now - lastTime < kDoubleTapMs)
         {
-            state = kKeyDoubleTap;
+            key.store(kKeyDoubleTap, std::memory_order_relaxed);
             in.lastPressKey = 0;
         }
         else
         {
-            state = kKeyPressed;
+            key.store(kKeyPressed, std::memory_order_relaxed);
             in.lastPressKey = static_cast<uint32_t>(code);
             in.currentInput = static_cast<uint32_t>(code);
         }
@@ -143,7 +145,7 @@ void Input::PollPad(JoystickState& record, GamePad& pad)
             pressed = stored > kAxisThreshold;
         }
         state = record.UpdateKeyState(PadCode(padIndex, kPadAxis, static_cast<uint32_t>(i)), state, pressed,
-                                      *current_);
+                                      current());
     }
     static constexpr unsigned kDirections[4] = {GamePad::kHatUp, GamePad::kHatDown, GamePad::kHatLeft,
                                                 GamePad::kHatRight};
@@ -154,14 +156,14 @@ void Input::PollPad(JoystickState& record, GamePad& pad)
         {
             int32_t& state = record.hats[static_cast<size_t>(h * 4 + d)];
             uint32_t code = PadCode(padIndex, kPadHat, static_cast<uint32_t>(16 * h + d));
-            state = record.UpdateKeyState(code, state, (bits & kDirections[d]) != 0, *current_);
+            state = record.UpdateKeyState(code, state, (bits & kDirections[d]) != 0, current());
         }
     }
     for (int b = 0; b < record.buttonCount; ++b)
     {
         int32_t& state = record.buttons[static_cast<size_t>(b)];
         uint32_t code = PadCode(padIndex, kPadButton, static_cast<uint32_t>(b));
-        state = record.UpdateKeyState(code, state, pad.Button(b), *current_);
+        state = record.UpdateKeyState(code, state, pad.Button(b), current());
     }
 }
 

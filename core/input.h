@@ -17,9 +17,9 @@ public:
 
     InputDevices& main() { return *main_; }
     InputDevices& game() { return *game_; }
-    InputDevices& current() { return *current_; }
-    void SetCurrentMain() { current_ = main_.get(); }
-    void SetCurrentGame() { current_ = game_.get(); }
+    InputDevices& current() { return *current_.load(); }
+    void SetCurrentMain() { current_.store(main_.get()); }
+    void SetCurrentGame() { current_.store(game_.get()); }
 
     // Brings the current set up to date with the keys, the cursor and the pads.
     void Update();
@@ -36,7 +36,8 @@ private:
     std::array<GamePad*, kMaxPads> pads_;
     std::unique_ptr<InputDevices> main_;
     std::unique_ptr<InputDevices> game_;
-    InputDevices* current_;
+    // Chosen by the scripts (logic thread), also read by the main loop.
+    std::atomic<InputDevices*> current_;
     std::atomic<bool> cursorWanted_{true};
 };
 

@@ -30,12 +30,9 @@ int32_t JoystickState::UpdateKeyState(uint32_t code, int32_t old, bool pressed, 
     return kKeyPressed;
 }
 
-int32_t* InputDevices::StateSlot(uint32_t code)
+int32_t* InputDevices::PadSlot(uint32_t code)
 {
-    uint32_t device = code >> 24;
-    if (device <= 1)
-        return &keys[code & 0xFF];
-    if (device != kPadDevice)
+    if (code >> 24 != kPadDevice)
         return nullptr;
     uint32_t padIndex = (code >> 16) & 0xFF;
     if (padIndex >= kMaxPads)
@@ -66,13 +63,23 @@ int32_t* InputDevices::StateSlot(uint32_t code)
 
 int32_t InputDevices::KeyStateOf(uint32_t code) const
 {
-    const int32_t* slot = const_cast<InputDevices*>(this)->StateSlot(code);
+    if (code >> 24 <= 1)
+        return keys[code & 0xFF].load(std::memory_order_relaxed);
+    const int32_t* slot = const_cast<InputDevices*>(this)->PadSlot(code);
     return slot ? *slot : kKeyUp;
 }
 
 void InputDevices::RemoveKeyPress(uint32_t code)
 {
-    int32_t* slot = StateSlot(code);
+    if (code >> 24 <= 1)
+    {
+        std::atomic<int32_t>& key = keys[code & 0xFF];
+        int32_t state = key.load(std::memory_order_relaxed);
+        if (state == kKeyPressed || state == kKeyDoubleTap)
+            key.store(kKeyHeld, std::memory_order_relaxed);
+        return;
+    }
+    int32_t* slot = PadSlot(code);
     if (slot && (*slot == kKeyPressed || *slot == kKeyDoubleTap))
         *slot = kKeyHeld;
 }

@@ -74,7 +74,8 @@ public:
     uint32_t currentInput = 0;
     // Added to by the main thread's wheel messages, read and cleared by the logic thread.
     std::atomic<float> scroll{0.0f};
-    std::array<int32_t, 256> keys{};
+    // Written by the logic thread's update, also read by the main loop's Alt+F4 test.
+    std::array<std::atomic<int32_t>, 256> keys{};
     std::array<JoystickState, kMaxPads> pads{};
 
     // The state of a packed key code; 0 for codes that address nothing.
@@ -83,5 +84,6 @@ public:
     void RemoveKeyPress(uint32_t code);
 
 private:
-    int32_t* StateSlot(uint32_t code);
+    // The pad entry a pad code addresses, or null.
+    int32_t* PadSlot(uint32_t code);
 };
