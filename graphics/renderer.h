@@ -6,6 +6,7 @@
 #include "graphics/render_texture.h"
 #include "graphics/view_size.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/gl_context.h"
 
 #include <array>
 #include <atomic>
@@ -114,6 +115,8 @@ public:
     RenderTexture* FindRenderTexture(uint16_t index) const;
 
     gfx::Device& Device() { return *device_; }
+    // Keeps the context the device draws with alive as long as the renderer.
+    void AdoptContext(std::unique_ptr<gfx::GlContext> context) { context_ = std::move(context); }
     uint32_t BatchCount() const { return batchCount_; }
     const RenderBatch& Batch(uint32_t i) const { return batches_[i]; }
     // The quad that copies the view texture onto the back buffer; appended last by BuildBatches.
@@ -136,6 +139,7 @@ private:
     void SpritesSetScreenshot(const uint8_t* png, uint32_t size);
 
     RavelwickImpl* app_;
+    std::unique_ptr<gfx::GlContext> context_;
     std::unique_ptr<gfx::Device> device_;
     RendererHost host_;
 
