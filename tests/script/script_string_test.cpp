@@ -1,18 +1,45 @@
 #include "script/script_string.h"
 
 #include "tests/core/script_snippets.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <locale.h>
+#include <locale>
 #include <string>
 #include <vector>
 
 using namespace AngelScript;
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
+
+// glibc keeps the folder list that LOCPATH gives when it loads a locale; that is the C library's, not ours.
+class IgnoreLibraryLeaks
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoreLibraryLeaks()
+    {
+        __lsan_disable();
+    }
+    ~IgnoreLibraryLeaks()
+    {
+        __lsan_enable();
+    }
+#endif
+    IgnoreLibraryLeaks(const IgnoreLibraryLeaks&) = delete;
+    IgnoreLibraryLeaks& operator=(const IgnoreLibraryLeaks&) = delete;
+};
 
 struct Case
 {
@@ -146,18 +173,49 @@ TEST(ScriptString, ParseIntAndFloat)
     });
 }
 
-TEST(ScriptString, FormattingIgnoresTheProcessLocale)
+// Numbers read and write with '.' even while the process runs under a locale whose decimal separator is
+// ','. Such a locale is compiled into a temporary folder, so the test needs no system-wide locale.
+TEST(ScriptString, NumbersIgnoreACommaLocale)
 {
-    // Whatever numeric locale the process runs under, the texts use '.' (no locale on this machine may
-    // have ',' as its separator, so check at least that nothing reads the global state wrongly).
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    std::setlocale(LC_NUMERIC, "C.UTF-8");
+    TempDir dir;
+    const std::filesystem::path compiled = dir / "de_DE.UTF-8";
+    const std::string command =
+        "timeout 120 localedef -i de_DE -f UTF-8 '" + compiled.string() + "' >/dev/null 2>&1";
+    (void)std::system(command.c_str()); // warnings give a non-zero status; the output is what counts
+    if (!std::filesystem::exists(compiled / "LC_NUMERIC"))
+        GTEST_SKIP() << "localedef could not build de_DE here";
+
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    // This thread's C locale (what printf and strtod follow) and the C++ global locale (what streams
+    // follow) both switch to the comma locale.
+    locale_t comma;
+    std::locale commaCpp;
+    {
+        IgnoreLibraryLeaks ignore;
+        comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+        ASSERT_NE(comma, static_cast<locale_t>(nullptr));
+        commaCpp = std::locale("de_DE.UTF-8");
+    }
+    const locale_t savedC = uselocale(comma);
+    const std::locale savedCpp = std::locale::global(commaCpp);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
     unsigned count = 0;
-    EXPECT_EQ(ParseFloat("0.25", &count), 0.25);
-    EXPECT_EQ(count, 4u);
-    EXPECT_EQ(FormatFloat(0.25, "", 0, 2), "0.25");
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(ParseFloat("2.5e2", &count), 250.0);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(FormatFloat(3.14159, "", 0, 2), "3.14");
+    {
+        ScriptSnippets snippets(RegisterScriptString);
+        EXPECT_EQ(
+            snippets.Text("string test() { uint n; double v = parseFloat('2.5e2', n); return v + ',' + n"
+                          " + ' ' + formatFloat(1.5, '', 0, 1) + ' ' + 1234.5 + ' ' + uint(4000000000); }"),
+            "250,5 1.5 1234.5 4000000000");
+    }
+
+    std::locale::global(savedCpp);
+    uselocale(savedC);
+    freelocale(comma);
+    ::unsetenv("LOCPATH");
 }
 
 TEST(ScriptString, HugeWidthsAreBounded)
