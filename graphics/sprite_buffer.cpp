@@ -24,6 +24,25 @@ void UnpackPage(const uint8_t* data, uint32_t size, qoImage& image)
 }
 } // namespace
 
+void SetPieceQuad(RenderPrimitive& quad, const SpritePiece& piece, const QuadTransform& transform)
+{
+    const float us[4] = {float(piece.left), float(piece.right), float(piece.right), float(piece.left)};
+    const float vs[4] = {float(piece.top), float(piece.top), float(piece.bottom), float(piece.bottom)};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float u = us[i] + float(piece.x);
+        const float v = vs[i] + float(piece.y);
+        RenderVertex& vertex = quad.vertices[i];
+        vertex.position[0] = transform.px + u * transform.a + v * transform.c;
+        vertex.position[1] = transform.py + u * transform.b + v * transform.d;
+        vertex.position[2] = 0.0f;
+        vertex.position[3] = 1.0f;
+        vertex.texcoord0[0] = us[i];
+        vertex.texcoord0[1] = vs[i];
+    }
+    quad.cell = piece.page;
+}
+
 qoSpriteBuffer::qoSpriteBuffer(qoRenderer* renderer, qoSpriteManager* manager, uint32_t width,
                                uint32_t height, bool createTexture)
     : renderer_(renderer), manager_(manager), texture_(renderer, width, height, 0, false, true),

@@ -9,8 +9,16 @@
 class qoRenderer;
 class qoSpriteManager;
 class SpriteSet;
+struct QuadTransform;
 struct RenderPrimitive;
+struct SpritePiece;
 struct VirtualTexturePage;
+
+// A sprite piece as a quad before it is queued: corners (left, top), (right, top), (right, bottom),
+// (left, bottom) of its page rectangle plus its offsets, through the transform (a point (u, v) goes to
+// (px + u a + v c, py + u b + v d)); position z 0 and w 1; TEXCOORD0 the page-local corners; the cell
+// field the piece's page, ready for qoSpriteBuffer::MapQuadToSlot once queued.
+void SetPieceQuad(RenderPrimitive& quad, const SpritePiece& piece, const QuadTransform& transform);
 
 struct SpriteBufferSlot
 {

@@ -382,3 +382,32 @@ TEST_F(SpriteBufferTest, UnloadingASetEmptiesCellsBeforeItsPagesAreFreed)
     EXPECT_EQ(buffer.Slot(1).age, -1);
 }
 } // namespace
+
+namespace
+{
+TEST(PieceQuad, CornersAreThePageRectanglePlusSignedOffsetsThroughTheTransform)
+{
+    const SpritePiece piece{7, 10, 20, 60, 100, -30, -5}; // page, top, left, bottom, right, x, y
+    QuadTransform t;
+    t.px = 100;
+    t.py = 200;
+    t.a = 2; // x scaled by 2
+    t.d = 0.5f;
+    RenderPrimitive quad{};
+    quad.Init();
+    SetPieceQuad(quad, piece, t);
+    // Local corners: x from 20 - 30 to 100 - 30, y from 10 - 5 to 60 - 5.
+    const float expected[4][4] = {{80, 202.5f, 20, 10}, {240, 202.5f, 100, 10}, {240, 227.5f, 100, 60},
+                                  {80, 227.5f, 20, 60}};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(quad.vertices[i].position[0], expected[i][0]);
+        EXPECT_FLOAT_EQ(quad.vertices[i].position[1], expected[i][1]);
+        EXPECT_EQ(quad.vertices[i].position[3], 1.0f);
+        EXPECT_EQ(quad.vertices[i].texcoord0[0], expected[i][2]);
+        EXPECT_EQ(quad.vertices[i].texcoord0[1], expected[i][3]);
+    }
+    EXPECT_EQ(quad.cell, 7u);
+}
+} // namespace
