@@ -431,7 +431,11 @@ void CScriptArray::Resize(asUINT length)
         CheckMaxSize(length);
         return;
     }
-    Resize(static_cast<int>(static_cast<asINT64>(length) - GetSize()), GetSize());
+    // A shrink by more than one int can express (only byte arrays get that long) goes in steps.
+    asINT64 delta = static_cast<asINT64>(length) - GetSize();
+    for (; delta < INT32_MIN; delta = static_cast<asINT64>(length) - GetSize())
+        Resize(INT32_MIN, GetSize());
+    Resize(static_cast<int>(delta), GetSize());
 }
 
 void CScriptArray::Reserve(asUINT capacity)
