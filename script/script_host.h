@@ -4,6 +4,7 @@
 
 #include <angelscript.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,7 +117,8 @@ private:
     AngelScript::asIScriptEngine* engine_ = nullptr;
     AngelScript::asIScriptContext* context_ = nullptr;
     AngelScript::asIScriptModule* module_ = nullptr;
-    bool failed_ = false;
+    // Written by the thread that runs the scripts, read by any.
+    std::atomic<bool> failed_{false};
     AppFlags* flags_ = nullptr;
 
     std::unique_ptr<PendingLogin> pendingLogin_;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace AngelScript;
@@ -122,6 +123,25 @@ TEST(EngineApiTest, AccessorsActAsPropertiesAndStayCallable)
                   "string test() { return '' + get_user_uid() + ' ' + user_uid + ' ' + get_fullscreen(); }"),
               "0 0 false");
 }
+
+TEST(EngineApiTest, LengthStaysAMethodBesideTheAccessorsOfOtherNames)
+{
+    ScriptTestEngine scripts;
+    EXPECT_EQ(scripts.Text("string test() { string s = 'abcd'; array<int> a = {1, 2, 3};\n"
+                           "return '' + s.length() + ' ' + a.length(); }"),
+              "4 3");
+}
+
+#ifdef RAVELWICK_CHECK_REGISTRATION
+TEST(EngineApiDeathTest, ARejectedRegistrationStopsATestBuild)
+{
+    ScriptTestEngine scripts;
+    EXPECT_DEATH(CheckRegistration(scripts.engine()->RegisterGlobalFunction("void print(const string &in)",
+                                                                            asFUNCTION(abort), asCALL_CDECL),
+                                   "void print(const string &in)"),
+                 "Script registration failed \\(-13\\): void print\\(const string &in\\)");
+}
+#endif
 
 TEST(EngineApiTest, PrintWritesTheTextWithNoLineEndAdded)
 {

@@ -196,6 +196,55 @@ TEST_F(ScriptHostTest, MethodDeclarationsInTheCallStackCarryTheirClass)
                                "void main() main.cpp : 9, 5\n"));
 }
 
+namespace
+{
+void AbortScript()
+{
+    AngelScript::asGetActiveContext()->Abort();
+}
+void SuspendScript()
+{
+    AngelScript::asGetActiveContext()->Suspend();
+}
+} // namespace
+
+TEST_F(ScriptHostTest, RunsEndedOtherwiseAreReportedWithoutAnErrorReport)
+{
+    const struct
+    {
+        const char* call;
+        const char* report;
+    } cases[] = {
+        {"abort_script", "ERROR: The script was aborted before it could finish. Probably ittimed out.\n"},
+        {"suspend_script", "ERROR: The script ended for some unforeseen reason (1).\n"},
+    };
+    for (const auto& [call, report] : cases)
+    {
+        WriteScript("main.cpp", std::string("void main() { ") + call +
+                                    "(); print(\"after\\n\"); }\n"
+                                    "void draw() { print(\"draw\\n\"); }\n");
+        std::vector<RecordingReporter::Report> reports;
+        auto host = MakeHost();
+        host->SetErrorReporter(std::make_unique<RecordingReporter>(reports));
+        host->GetEngine()->RegisterGlobalFunction("void abort_script()", AngelScript::asFUNCTION(AbortScript),
+                                                  AngelScript::asCALL_CDECL);
+        host->GetEngine()->RegisterGlobalFunction(
+            "void suspend_script()", AngelScript::asFUNCTION(SuspendScript), AngelScript::asCALL_CDECL);
+        Log([&] { host->Load(); });
+        flags_.fullscreenWanted = true;
+        const std::string log = Log(
+            [&]
+            {
+                host->Step();
+                host->Draw();
+            });
+        EXPECT_EQ(log, report) << call;
+        EXPECT_TRUE(reports.empty()) << call;
+        EXPECT_TRUE(host->Failed()) << call;
+        EXPECT_FALSE(flags_.fullscreenWanted) << call;
+    }
+}
+
 TEST_F(ScriptHostTest, MissingEntryFunctionIsReportedOnceAndStopsTheScripts)
 {
     WriteScript("main.cpp", "void main() { print(\"main ran\\n\"); }\n");
