@@ -159,3 +159,52 @@ TEST(TranslatorKnownTypes, TypeNameIndexAppends)
     EXPECT_EQ(translator.typeNameIndex().at("vec2"), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST(TranslatorKnownTypes, TableBuildsQuietlyAndNamesOnlyKnownTypes)
+{
+    ScriptTranslator translator;
+    testing::internal::CaptureStderr();
+    translator.RegisterKnownTypes();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(translator.types().size(), 37u);
+    for (const auto& [typeName, type] : translator.types())
+    {
+        EXPECT_EQ(type.name, typeName);
+        EXPECT_TRUE(translator.typeKinds().count(typeName)) << typeName;
+        for (const TranslatorMember& member : type.memberList)
+        {
+            // Catches a mistyped declaration: its first word must be a type the scripts can name.
+            const bool known = translator.typeKinds().count(member.typeName) || member.typeName == "int32" ||
+                               member.typeName == "entity_base";
+            EXPECT_TRUE(known) << typeName << "::" << member.name << " returns " << member.typeName;
+            EXPECT_FALSE(member.name.empty()) << typeName;
+            EXPECT_EQ(member.arrayDepth, 0) << typeName << "::" << member.name;
+        }
+    }
+
+    const TranslatorType& scene = translator.types().at("qo_audio_scene");
+    EXPECT_TRUE(scene.members.at("play_sound").isHandle);
+    EXPECT_TRUE(scene.members.at("play_sound").isMethod);
+    const TranslatorType& state = translator.types().at("replay_state");
+    EXPECT_FALSE(state.members.at("x_intent").isMethod);
+    EXPECT_TRUE(state.members.at("get_x_intent").isMethod);
+    // Overloads stay in the list: both set_tile declarations.
+    int setTile = 0;
+    for (const TranslatorMember& member : translator.types().at("qo_scene").memberList)
+        setTile += member.name == "set_tile";
+    EXPECT_EQ(setTile, 2);
+}
+
+TEST(TranslatorKnownTypes, RebuildingStartsAfresh)
+{
+    ScriptTranslator translator;
+    translator.RegisterKnownTypes();
+    const std::size_t members = translator.types().at("qo_scene").memberList.size();
+    translator.RegisterKnownTypes();
+    EXPECT_EQ(translator.types().at("qo_scene").memberList.size(), members);
+    EXPECT_EQ(translator.typeNames().size(), 7u);
+}
+} // namespace
