@@ -57,9 +57,9 @@ public:
 
 private:
     PersistedMemberNames* owner_ = nullptr;
-    std::string sourceFolder_;
-    std::string outputFolder_;
-    std::string cppFolder_;
+    std::string sourceFolder_ = kSourceFolder;
+    std::string outputFolder_ = kOutputFolder;
+    std::string cppFolder_ = kCppFolder;
     // File name -> done; std::map orders the names byte-wise.
     std::map<std::string, bool> fileQueue_;
 

@@ -38,11 +38,13 @@ void ScriptTranslator::ReplaceAll(std::string& text, std::string_view from, std:
 {
     if (from.empty())
         return;
+    // Going on one byte after the hit would find `from` again inside a `to` that holds it, forever.
+    const std::size_t step = to.find(from, 1) == std::string_view::npos ? 1 : to.size();
     std::size_t p = text.find(from);
     while (p != std::string::npos)
     {
         text.replace(p, from.size(), to);
-        p = text.find(from, p + 1);
+        p = text.find(from, p + step);
     }
 }
 

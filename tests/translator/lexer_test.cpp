@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -96,6 +99,43 @@ TEST(TranslatorLexer, EmptyTokenAtTheEnd)
     }
     EXPECT_EQ(ScriptTranslator::NextToken("ab", 2, token), 2u);
     EXPECT_EQ(token, "");
+}
+
+TEST(TranslatorLexer, StopsAtTheEndOfAnUnterminatedBuffer)
+{
+    // Exactly sized heap copies without a terminator: the address sanitiser reports any read past them.
+    const TokensCase cases[] = {
+        {"identifier", "abc", {"abc"}, ""},
+        {"number", "0x1f", {"0x1f"}, ""},
+        {"open string", "\"ab", {"\"ab"}, ""},
+        {"open comment",
+         "a/*",
+         {
+             "a",
+         },
+         ""},
+        {"slash at the end", "a/", {"a", "/"}, ""},
+        {"operator at the end", "a=", {"a", "="}, ""},
+        {"preprocessor", "#x", {}, ""},
+    };
+    for (const TokensCase& c : cases)
+    {
+        const std::unique_ptr<char[]> bytes(new char[c.text.size()]);
+        std::copy(c.text.begin(), c.text.end(), bytes.get());
+        const std::string_view text(bytes.get(), c.text.size());
+        std::vector<std::string> tokens;
+        std::string token;
+        std::size_t position = 0;
+        for (;;)
+        {
+            position = ScriptTranslator::NextToken(text, position, token);
+            if (token.empty())
+                break;
+            tokens.push_back(token);
+        }
+        EXPECT_EQ(tokens, c.tokens) << c.name;
+        EXPECT_EQ(position, text.size()) << c.name;
+    }
 }
 
 struct MemberCase

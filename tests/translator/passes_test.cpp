@@ -75,6 +75,7 @@ TEST(TranslatorPasses, ReplaceAllIgnoresLiteralsCommentsAndWordBoundaries)
         {"addref becomes a comment", Replace("qo_addref", "//_addref"), "    qo_addref( p ); p.go();",
          "    //_addref( p ); p.go();", ""},
         {"ref handle", Replace(" ref", " @"), "void hit( Actor ref a )", "void hit( Actor @ a )", ""},
+        {"replacement holding the text", Replace("a", "aa"), "aba", "aabaa", ""},
         {"ref at a word start", Replace(" ref", " @"), "int refs = 0;", "int @s = 0;", ""},
     });
 }
