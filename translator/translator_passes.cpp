@@ -98,7 +98,8 @@ void ScriptTranslator::ProcessPersist(std::string& text, PersistedMemberNames& t
             continue;
         const std::size_t nameStart = SkipBlanks(text, typeEnd);
         const std::size_t nameEnd = text.find_first_of(" ;\n\r", nameStart);
-        if (nameStart >= text.size() || nameEnd == std::string::npos)
+        // An empty name ("persist int ;") names no member to save.
+        if (nameStart >= text.size() || nameEnd == std::string::npos || nameEnd == nameStart)
             continue;
         const std::string className = FindEnclosingClass(text, p);
         if (className.empty())

@@ -155,6 +155,7 @@ TEST(TranslatorPasses, ProcessPersistBlanksTheWordAndRecordsClassAndMember)
         {"no class before", "persist int x;\nclass A { }", "        int x;\nclass A { }", {}},
         {"class inside a longer word", "subclass A { persist int x; }", "subclass A {         int x; }", {}},
         {"text ends after the type", "class A { persist int", "class A {         int", {}},
+        {"empty member name", "class A { persist int ; }", "class A {         int ; }", {}},
         {"nothing after persist", "class A { persist ", "class A {         ", {}},
     };
     for (const PersistCase& c : cases)
