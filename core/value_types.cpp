@@ -52,10 +52,24 @@ void Normalise(vec2& v)
 float FastSin(float radians)
 {
     const float t = radians * 0.31830987f;
-    const float n = t >= 0.0f ? std::floor(t + 0.5f) : std::ceil(t - 0.5f);
-    // n is a whole number; its parity is taken without an int conversion that huge angles would overflow.
-    const bool odd = std::fmod(n, 2.0f) != 0.0f;
-    const float r = t - n;
+    float r;
+    bool odd;
+    if (std::fabs(t) < 8388608.0f)
+    {
+        // Below 2^23 the rounding (floor(t + 0.5), or ceil(t - 0.5) below zero) is an exact integer
+        // truncation, which needs no library call.
+        const std::int32_t k =
+            t >= 0.0f ? static_cast<std::int32_t>(t + 0.5f) : -static_cast<std::int32_t>(0.5f - t);
+        r = t - static_cast<float>(k);
+        odd = (k & 1) != 0;
+    }
+    else
+    {
+        // Huge angles and NaN: the same steps, with the parity taken without an overflowing conversion.
+        const float n = t >= 0.0f ? std::floor(t + 0.5f) : std::ceil(t - 0.5f);
+        r = t - n;
+        odd = std::fabs(n) < 9.2e18f && (static_cast<std::int64_t>(n) & 1) != 0;
+    }
     float y = 4.0f * r * (1.0f - std::fabs(r));
     y = 0.225f * (y * std::fabs(y) - y) + y;
     return odd ? -y : y;

@@ -53,9 +53,10 @@ private:
     locale_t previous_;
 };
 
-std::string FlagsFrom(const std::string& options)
+// "%" and the printf flags that the option letters ask for, in printf's order.
+std::string FormatStart(const std::string& options)
 {
-    std::string flags;
+    std::string flags = "%";
     if (options.find('l') != std::string::npos)
         flags += '-';
     if (options.find('+') != std::string::npos)
@@ -293,7 +294,8 @@ std::string FormatInt(long long value, const std::string& options, unsigned widt
 {
     if (width > kMaxFormatWidth)
         width = kMaxFormatWidth;
-    std::string format = "%" + FlagsFrom(options) + "*ll";
+    std::string format = FormatStart(options);
+    format += "*ll";
     if (options.find('h') != std::string::npos)
         format += 'x';
     else if (options.find('H') != std::string::npos)
@@ -309,7 +311,8 @@ std::string FormatFloat(double value, const std::string& options, unsigned width
         width = kMaxFormatWidth;
     if (precision > kMaxFormatPrecision)
         precision = kMaxFormatPrecision;
-    std::string format = "%" + FlagsFrom(options) + "*.*";
+    std::string format = FormatStart(options);
+    format += "*.*";
     if (options.find('e') != std::string::npos)
         format += 'e';
     else if (options.find('E') != std::string::npos)

@@ -41,6 +41,8 @@ TEST(FastSin, StaysCloseToTheSineAndIsOddAndPeriodic)
     }
     // Huge or odd inputs give finite numbers (or NaN for NaN) instead of an overflowing conversion.
     EXPECT_TRUE(std::isfinite(FastSin(1e20f)));
+    // Past 2^23 half-turns every float is a whole number of them: the result is a zero.
+    EXPECT_EQ(std::fabs(FastSin(3.0e7f)), 0.0f);
     EXPECT_TRUE(std::isfinite(FastSin(-3e9f)));
     EXPECT_TRUE(std::isnan(FastSin(std::numeric_limits<float>::quiet_NaN())));
 }
