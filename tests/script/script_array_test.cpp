@@ -1,4 +1,6 @@
 #include "script/script_array.h"
+
+#include "core/value_types_api.h"
 #include "script/script_string.h"
 
 #include "tests/core/script_snippets.h"
@@ -17,6 +19,7 @@ void RegisterArrayAndString(asIScriptEngine* engine)
 {
     RegisterScriptArray(engine);
     RegisterScriptString(engine);
+    RegisterValueTypes(engine);
 }
 
 // Shared script pieces: text forms of arrays and a few element classes.
@@ -91,6 +94,13 @@ TEST(ScriptArray, LengthResizeAndConstruction)
         {"int[] a = {4, 5}; return str(a);", "4,5"},
         {"array<array<int>> n = {{1, 2}, {3}}; return str(n[0]) + ';' + str(n[1]);", "1,2;3"},
         {"array<string> s = {'a', 'bb'}; return s[0] + s[1];", "abb"},
+        {"array<int> a = {}; return '' + a.length();", "0"},
+        {"array<double> d = {0.5, 1e300}; array<int64> i = {-1, 9007199254740993};"
+         "return d[0] + ' ' + d[1] + ' ' + formatInt(i[1], '');",
+         "0.5 1e+300 9007199254740993"},
+        {"array<vec2> v = {vec2(1, 2), vec2(3, 4)}; v.insertLast(vec2(5, 6)); v.removeAt(1);"
+         "return '' + v[1].x + v[0].y + v.length();",
+         "522"},
         {"array<Item> a; a.resize(2); a[1].key = 5; return '' + a[0].key + a[1].key;", "05"},
         {"array<Item@> a; a.resize(2); return '' + (a[0] is null) + (a[1] is null);", "truetrue"},
     });
