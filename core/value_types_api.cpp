@@ -84,44 +84,48 @@ void ConstructVec4(float x, float y, float z, float w, vec4* m)
 }
 
 // Operators shared by the three vector types, written once over their components.
-template <typename V> constexpr int Components = sizeof(V) / sizeof(float);
-template <typename V> float* Parts(V& v)
+template <typename V> struct Components;
+template <> struct Components<vec2>
 {
-    return reinterpret_cast<float*>(&v);
-}
-template <typename V> const float* Parts(const V& v)
+    static constexpr float vec2::*list[] = {&vec2::x, &vec2::y};
+};
+template <> struct Components<vec3>
 {
-    return reinterpret_cast<const float*>(&v);
-}
+    static constexpr float vec3::*list[] = {&vec3::x, &vec3::y, &vec3::z};
+};
+template <> struct Components<vec4>
+{
+    static constexpr float vec4::*list[] = {&vec4::x, &vec4::y, &vec4::z, &vec4::w};
+};
 
 template <typename V> V& AddAssign(V& self, const V& o)
 {
-    for (int i = 0; i < Components<V>; ++i)
-        Parts(self)[i] += Parts(o)[i];
+    for (float V::*c : Components<V>::list)
+        self.*c += o.*c;
     return self;
 }
 template <typename V> V& SubAssign(V& self, const V& o)
 {
-    for (int i = 0; i < Components<V>; ++i)
-        Parts(self)[i] -= Parts(o)[i];
+    for (float V::*c : Components<V>::list)
+        self.*c -= o.*c;
     return self;
 }
 template <typename V> V& MulAssign(V& self, const V& o)
 {
-    for (int i = 0; i < Components<V>; ++i)
-        Parts(self)[i] *= Parts(o)[i];
+    for (float V::*c : Components<V>::list)
+        self.*c *= o.*c;
     return self;
 }
 template <typename V> V& DivAssign(V& self, const V& o)
 {
-    for (int i = 0; i < Components<V>; ++i)
-        Parts(self)[i] /= Parts(o)[i];
+    for (float V::*c : Components<V>::list)
+        self.*c /= o.*c;
     return self;
 }
 template <typename V> V& ScaleAssign(V& self, float f)
 {
-    for (int i = 0; i < Components<V>; ++i)
-        Parts(self)[i] *= f;
+    for (float V::*c : Components<V>::list)
+        self.*c *= f;
     return self;
 }
 template <typename V> V& ShrinkAssign(V& self, float f)
