@@ -145,10 +145,8 @@ void ShutdownVideo()
         SDL_DestroyWindow(s.window);
     s.context = nullptr;
     s.window = nullptr;
-    if (s.video)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    s.video = false;
-    SDL_Quit();
+    // The video subsystem, and with it the GL driver, stays loaded until the process ends: unloading
+    // gains nothing at exit and leaves the driver's own process-lifetime allocations without a name.
 }
 
 SDL_Window* MainWindow()

@@ -56,6 +56,7 @@ void ShowMainWindow();
 // Hides the window for good; the window and its GL context are freed by ShutdownVideo, after the
 // renderer has let go of them.
 void DestroyMainWindow();
+// Frees the main window and its GL context (after the renderer is gone).
 void ShutdownVideo();
 
 SDL_Window* MainWindow();
