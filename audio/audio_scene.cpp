@@ -23,7 +23,7 @@ void qo_audio_scene::Release()
 qo_sound* qo_audio_scene::play_sound(const std::string& name, float x, float y, bool loop, float volume,
                                      bool positional)
 {
-    qo_sound* sound = audio_->PlaySound(name, pitch_, listener_[0], listener_[1], listener_[2], loop, volume,
+    qo_sound* sound = audio_->PlaySound(name, pitch_, listener_.x, listener_.y, listener_.z, loop, volume,
                                         positional, x, y);
     if (!sound)
         return nullptr;
@@ -36,22 +36,17 @@ qo_sound* qo_audio_scene::play_stream(const std::string& name, uint32_t music, f
                                       float volume)
 {
     qo_sound* sound =
-        audio_->PlayStream(name, music, x, y, loop, volume, pitch_, listener_[0], listener_[1], listener_[2]);
+        audio_->PlayStream(name, music, x, y, loop, volume, pitch_, listener_.x, listener_.y, listener_.z);
     sounds_.push_back(sound);
     sound->AddRef();
     return sound;
 }
 
-void qo_audio_scene::update_sounds(float pitch, float listenerX, float listenerY, float listenerZ,
-                                   float otherX, float otherY, float otherZ)
+void qo_audio_scene::update_sounds(float pitch, const vec3& listener, const vec3& other)
 {
     pitch_ = pitch;
-    listener_[0] = listenerX;
-    listener_[1] = listenerY;
-    listener_[2] = listenerZ;
-    other_[0] = otherX;
-    other_[1] = otherY;
-    other_[2] = otherZ;
+    listener_ = listener;
+    other_ = other;
     for (auto it = sounds_.begin(); it != sounds_.end();)
     {
         qo_sound* sound = *it;
@@ -65,7 +60,7 @@ void qo_audio_scene::update_sounds(float pitch, float listenerX, float listenerY
                 continue;
             }
         }
-        sound->ApplySourceParams(listenerX, listenerY, listenerZ, pitch);
+        sound->ApplySourceParams(listener_.x, listener_.y, listener_.z, pitch);
         sound->UpdateStream();
         ++it;
     }

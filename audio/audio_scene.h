@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/value_types.h"
+
 #include <cstdint>
 #include <list>
 #include <string>
@@ -24,8 +26,7 @@ public:
     // Script methods; each returned sound carries a reference for the caller.
     qo_sound* play_sound(const std::string& name, float x, float y, bool loop, float volume, bool positional);
     qo_sound* play_stream(const std::string& name, uint32_t music, float x, float y, bool loop, float volume);
-    void update_sounds(float pitch, float listenerX, float listenerY, float listenerZ, float otherX,
-                       float otherY, float otherZ);
+    void update_sounds(float pitch, const vec3& listener, const vec3& other);
 
     size_t SoundCount() const { return sounds_.size(); }
     float Pitch() const { return pitch_; }
@@ -35,7 +36,7 @@ private:
     qoAudio* audio_;
     std::list<qo_sound*> sounds_;
     float pitch_ = 1.0f;
-    float listener_[3] = {0.0f, 0.0f, 0.0f};
+    vec3 listener_{0.0f, 0.0f, 0.0f};
     // Stored by each update; nothing reads it.
-    float other_[3] = {0.0f, 0.0f, 0.0f};
+    vec3 other_{0.0f, 0.0f, 0.0f};
 };

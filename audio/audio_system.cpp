@@ -6,11 +6,10 @@
 #include "audio/thread_audio.h"
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "core/path_safety.h"
 
 #include <cstdio>
 #include <cstring>
-
-qoAudio* gAudio = nullptr;
 
 namespace
 {
@@ -43,6 +42,29 @@ bool ReadWholeFile(const std::string& path, std::shared_ptr<const unsigned char>
     return true;
 }
 
+// A folder from a script may name sub-folders of the audio content, nothing above or beside it.
+bool IsSafeContentFolder(const std::string& folder)
+{
+    if (!folder.empty() && folder.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start < folder.size())
+    {
+        size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        if (end > start && !IsSafeFileName(std::string_view(folder).substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsSafeSoundPath(const std::string& folder, const std::string& name)
+{
+    return IsSafeContentFolder(folder) && IsSafeFileName(name);
+}
+
 void LogGenError(ALenum error)
 {
     if (error == AL_INVALID_VALUE)
@@ -67,8 +89,6 @@ qoAudio::~qoAudio()
 {
     // The thread reads stream data and the chunk buffer and calls into OpenAL: it goes first.
     thread_.reset();
-    if (gAudio == this)
-        gAudio = nullptr;
     streams_.clear();
     sounds_.clear();
     if (context_)
@@ -208,6 +228,11 @@ void qoAudio::ReturnStreamSource(ALuint source)
 
 void qoAudio::LoadSound(const std::string& folder, const std::string& name)
 {
+    if (!IsSafeSoundPath(folder, name))
+    {
+        debugStream << "Error opening sound file: " << name << "\n";
+        return;
+    }
     SoundBuffers pair;
     ALuint taken[2];
     if (!TakeBuffers(taken, 2))
@@ -242,6 +267,8 @@ void qoAudio::LoadSound(const std::string& folder, const std::string& name)
 
 void qoAudio::LoadStream(const std::string& folder, const std::string& name, uint32_t loopPoint)
 {
+    if (!IsSafeSoundPath(folder, name))
+        return;
     const std::string path = "content/audio/" + folder + name + ".ogg";
     SoundRecord record;
     if (!ReadWholeFile(path, record.owner, record.size))

@@ -90,7 +90,3 @@ private:
     std::unique_ptr<char, void (*)(void*)> chunkBuffer_;
     ov_callbacks oggCallbacks_{};
 };
-
-// The audio system that the script functions and the particle engine use; set when the audio script API
-// is registered.
-extern qoAudio* gAudio;

@@ -12,42 +12,33 @@ qoThreadAudio::~qoThreadAudio()
         job.sound->Release();
 }
 
-void qoThreadAudio::Start()
-{
-    if (thread_.joinable())
-        return;
-    running_ = true;
-    thread_ = std::thread([this] { Run(); });
-}
-
 void qoThreadAudio::Stop()
 {
-    running_ = false;
-    ReleaseWake();
-    if (thread_.joinable())
-        thread_.join();
+    set_running(false);
+    wake_.Release();
+    Join();
 }
 
 void qoThreadAudio::Post(ALuint buffer, qo_sound* sound, OggStream* decoder, uint32_t rate)
 {
-    if (!running_)
+    if (!running())
         return;
     sound->AddRef();
     ring_.Push(AudioJob{buffer, sound, decoder, rate});
-    ReleaseWake();
+    wake_.Release();
 }
 
 void qoThreadAudio::Run()
 {
-    if (!running_)
+    if (!running())
         return;
     do
     {
         while (ProcessOne())
         {
         }
-        WaitWake();
-    } while (running_);
+        wake_.Wait();
+    } while (running());
 }
 
 bool qoThreadAudio::ProcessOne()
@@ -60,20 +51,4 @@ bool qoThreadAudio::ProcessOne()
     // The last reference may go here, on this thread; destruction stops the sound first.
     sound->Release();
     return true;
-}
-
-void qoThreadAudio::ReleaseWake()
-{
-    {
-        std::lock_guard<std::mutex> guard(wakeLock_);
-        wakeCount_ = true;
-    }
-    wakeCondition_.notify_one();
-}
-
-void qoThreadAudio::WaitWake()
-{
-    std::unique_lock<std::mutex> guard(wakeLock_);
-    wakeCondition_.wait(guard, [this] { return wakeCount_; });
-    wakeCount_ = false;
 }

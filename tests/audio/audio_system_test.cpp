@@ -63,8 +63,7 @@ protected:
     bool RunScene(qo_audio_scene& scene, const std::function<bool()>& done,
                   std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
-        return WaitUntil(done, deadline,
-                         [&] { scene.update_sounds(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f); });
+        return WaitUntil(done, deadline, [&] { scene.update_sounds(1.0f, vec3{0, 0, 0}, vec3{0, 0, 0}); });
     }
 
     TempDir dir_;
@@ -167,15 +166,15 @@ TEST_F(AudioSystemTest, PositionalSoundsBeyond2000UnitsAreCutOff)
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->RefCount(), 2);
     EXPECT_EQ(scene->SoundCount(), 1u);
-    scene->update_sounds(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    scene->update_sounds(1.0f, vec3{0, 0, 0}, vec3{0, 0, 0});
     EXPECT_TRUE(sound->IsActive());
     EXPECT_EQ(scene->SoundCount(), 1u);
 
     // The listener moves away: the first update beyond reach stops it, the next drops it.
-    scene->update_sounds(1.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    scene->update_sounds(1.0f, vec3{-2, 0, 0}, vec3{0, 0, 0});
     EXPECT_FALSE(sound->IsActive());
     EXPECT_EQ(audio_->FreeSoundSourceCount(), 96u);
-    scene->update_sounds(1.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    scene->update_sounds(1.0f, vec3{-2, 0, 0}, vec3{0, 0, 0});
     EXPECT_EQ(scene->SoundCount(), 0u);
     EXPECT_EQ(sound->RefCount(), 1);
     sound->Release();
@@ -381,7 +380,7 @@ TEST_F(AudioSystemTest, LoopingStreamKeepsRefillingUntilStopped)
         EXPECT_FALSE(stream->IsStreamOpen());
         EXPECT_EQ(audio_->FreeBufferCount(), 960u);
         EXPECT_EQ(audio_->FreeStreamSourceCount(), 16u);
-        scene->update_sounds(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        scene->update_sounds(1.0f, vec3{0, 0, 0}, vec3{0, 0, 0});
         EXPECT_EQ(scene->SoundCount(), 0u);
         stream->Release();
         scene->Release();
