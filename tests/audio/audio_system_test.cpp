@@ -459,3 +459,16 @@ TEST(AudioSystemShutdown, PostingToAStoppedThreadDoesNothing)
     sound->Release();
     audio.reset();
 }
+
+TEST(AudioSystemShutdown, JobsStillQueuedAtShutdownDropTheirReferences)
+{
+    auto audio = std::make_unique<qoAudio>();
+    ASSERT_TRUE(audio->Initialise());
+    qo_sound* sound = audio->PlayStream("silent", 0, 0, 0, false, 1.0f, 1.0f, 0, 0, 0);
+    for (int i = 0; i < 400; ++i)
+        audio->Thread()->Post(1, sound, nullptr, 0);
+    // Whatever the thread had not taken yet is let go by the shutdown itself.
+    audio.reset();
+    EXPECT_EQ(sound->RefCount(), 1);
+    sound->Release();
+}
