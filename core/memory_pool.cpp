@@ -1,5 +1,6 @@
 #include "core/memory_pool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +40,21 @@ uint32_t RoundUp16(uint32_t value)
     return (value + 15u) & ~15u;
 }
 
-// A thread takes this many blocks at a time from a class and gives back half of its list once it holds
-// more than the high-water mark.
-constexpr int kRefill = 16;
-constexpr int kHighWater = 64;
+// A thread keeps up to about 64 KB of free blocks per class (32 to 512 blocks): past that it gives half
+// back; when empty it takes a quarter of that from the class.
+int HighWater(int index)
+{
+    static const std::array<int, MemoryPools::kClassCount> marks = []
+    {
+        std::array<int, MemoryPools::kClassCount> values{};
+        for (int i = 0; i < MemoryPools::kClassCount; ++i)
+        {
+            values[i] = std::clamp(65536 / static_cast<int>(MemoryPools::kClasses[i].blockSize), 32, 512);
+        }
+        return values;
+    }();
+    return marks[index];
+}
 } // namespace
 
 struct MemoryPools::ThreadCache
@@ -364,7 +376,7 @@ void* AllocPooled(MemoryPools& pools, int index)
     MemoryPools::ThreadCache::Bin& bin = cache->bins[index];
     if (!bin.head) [[unlikely]]
     {
-        bin.count = pool.Take(bin.head, kRefill);
+        bin.count = pool.Take(bin.head, HighWater(index) / 4);
         if (bin.count == 0)
         {
             return nullptr;
@@ -394,11 +406,12 @@ void FreePooled(MemoryPools& pools, int index, void* pointer)
     bin.head = block;
     ++bin.count;
     MemoryPools::ThreadCache::Bump(cache->returns[index]);
-    if (bin.count > kHighWater) [[unlikely]]
+    const int highWater = HighWater(index);
+    if (bin.count > highWater) [[unlikely]]
     {
         // Keep the most recently freed half; the older half goes back for other threads.
         unsigned char* keepLast = bin.head;
-        for (int i = 1; i < kHighWater / 2; ++i)
+        for (int i = 1; i < highWater / 2; ++i)
         {
             keepLast = LinkOf(keepLast);
         }
@@ -409,8 +422,8 @@ void FreePooled(MemoryPools& pools, int index, void* pointer)
         {
             last = LinkOf(last);
         }
-        pool.Give(first, last, bin.count - kHighWater / 2);
-        bin.count = kHighWater / 2;
+        pool.Give(first, last, bin.count - highWater / 2);
+        bin.count = highWater / 2;
     }
 }
 } // namespace

@@ -306,13 +306,13 @@ TEST(MemoryPool, ThreadsAllocatingAndFreeingTogetherKeepEveryBlockTheirOwn)
     }
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(pools.StatsBlocksUsed(), usedBefore);
-    // The threads' own free lists went back to the classes when the threads ended, and the classes
-    // grew only as far as the threads' peak needs (at most 8 x 64 live blocks, a few chunks per class).
+    // The threads' own free lists went back to the classes when the threads ended, and no class grew past
+    // what the threads could hold at once: 64 live blocks and a full free list (at most 640) each.
     const std::vector<std::string> before = Lines(totalBefore);
     const std::vector<std::string> after = Lines(pools.StatsTotal());
     for (int i = 0; i < 17; ++i)
     {
-        EXPECT_LE(std::stol(after[i]) - std::stol(before[i]), 8 * 64 * 4) << i;
+        EXPECT_LE(std::stol(after[i]) - std::stol(before[i]), kThreads * (64 + 640)) << i;
     }
 }
 } // namespace
