@@ -100,6 +100,32 @@ TEST_F(ScriptHostTest, InitialiseOnceThenMainAndDrawEveryFrame)
     EXPECT_FALSE(host->Failed());
 }
 
+TEST_F(ScriptHostTest, GarbageLeftByARunIsCollectedByTheStepsAfterIt)
+{
+    WriteScript("main.cpp", "class Node { Node@ next; }\n"
+                            "void main() { Node a; Node b; @a.next = b; @b.next = a; }\n"
+                            "void draw() {}\n");
+    auto host = MakeHost();
+    Log([&] { host->Load(); });
+    AngelScript::asIScriptEngine* engine = host->GetEngine();
+    auto alive = [engine]
+    {
+        AngelScript::asUINT current = 0;
+        engine->GetGCStatistics(&current);
+        return current;
+    };
+
+    // The engine never collects by itself: the cycle stays until the host steps the collector.
+    ASSERT_GE(host->GetContext()->Prepare(host->GetModule()->GetFunctionByDecl("void main()")), 0);
+    ASSERT_EQ(host->GetContext()->Execute(), AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(alive(), 2u);
+    host->Draw();
+    EXPECT_EQ(alive(), 0u);
+
+    host->Step();
+    EXPECT_EQ(alive(), 0u);
+}
+
 TEST_F(ScriptHostTest, ConstructionLogsTheWorkingDirectoryAndMakesTheScriptsFolder)
 {
     std::unique_ptr<ScriptHost> host;
