@@ -429,6 +429,39 @@ TEST_F(PersistCodec, MissingGlobalsAndWrongMagicsAreReportedExactly)
     }
 }
 
+TEST_F(PersistCodec, OverlongStringsAndArraysAreCutToWhatTheirFieldsHold)
+{
+    constexpr const char* source = R"(
+class Long { persist string text; persist array<int> many; persist int after; }
+Long config_persist;
+void set_values()
+{
+    string t = "x";
+    while (t.length() < 70000)
+        t += t;
+    config_persist.text = t;
+    config_persist.many.resize(70000);
+    config_persist.many[65534] = 9;
+    config_persist.after = 5;
+}
+string show()
+{
+    return config_persist.text.length() + " " + config_persist.many.length() + " " +
+           (config_persist.many.length() > 65534 ? config_persist.many[65534] : -1) + " " + config_persist.after;
+}
+)";
+    std::string bytes;
+    {
+        auto writer = folder_.Host(source);
+        writer->RunFunction("void set_values()");
+        bytes = EncodePersistFile(MakePersistContext(*writer), PersistFileKind::Config);
+    }
+    auto reader = folder_.Host(source);
+    DecodePersistFile(MakePersistContext(*reader), PersistFileKind::Config, bytes.data(), bytes.size());
+    // The fields hold 65535 bytes and elements; the member after them still reads in step.
+    EXPECT_EQ(PersistTestFolder::CallString(*reader, "show"), "65535 65535 9 5");
+}
+
 TEST_F(PersistCodec, MembersOfTypesTheRecordsCannotHoldAreLeftOut)
 {
     constexpr const char* source = R"(
