@@ -61,11 +61,11 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes, bool& 
 }
 } // namespace
 
-void WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
+bool WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
                         asIScriptModule* module)
 {
     if (module == nullptr)
-        return;
+        return false;
     stream.WriteBits(kMagic, 48);
     stream.WriteUInt(kVersion, 16);
     stream.WriteUInt(totalSize, 32);
@@ -92,7 +92,7 @@ void WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const Persisted
     }
 
     qoScriptByteCodeStream byteCode(stream);
-    module->SaveByteCode(&byteCode);
+    return module->SaveByteCode(&byteCode) >= 0;
 }
 
 bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& names, asIScriptModule* module)
@@ -101,15 +101,15 @@ bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& name
         return false;
     qoBitStream stream;
     stream.BeginMeasure();
-    WriteByteCodeCache(stream, 0, names, module);
+    const bool measured = WriteByteCodeCache(stream, 0, names, module);
     const uint32_t bytes = stream.GetBytesUsed();
-    if (stream.Failed() || !stream.Allocate(bytes))
+    if (!measured || stream.Failed() || !stream.Allocate(bytes))
     {
         debugStream << "Could not save script data: " << path << "\n";
         return false;
     }
-    WriteByteCodeCache(stream, bytes, names, module);
-    if (stream.Failed() || stream.GetBytesUsed() != bytes)
+    const bool written = WriteByteCodeCache(stream, bytes, names, module);
+    if (!written || stream.Failed() || stream.GetBytesUsed() != bytes)
     {
         debugStream << "Could not save script data: " << path << "\n";
         return false;

@@ -13,8 +13,9 @@ class qoBitStream;
 // and still save its scripts' state.
 inline constexpr const char* kByteCodeCachePath = "content/scripts/main2";
 
-// The whole file, magic to bytecode; runs once measuring (totalSize 0) and once writing.
-void WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
+// The whole file, magic to bytecode; runs once measuring (totalSize 0) and once writing. False when the
+// library could not write the module's bytecode.
+bool WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
                         AngelScript::asIScriptModule* module);
 
 // Writes the file through a temporary file and a rename. False (with a log line) when it could not.

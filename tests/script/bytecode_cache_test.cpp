@@ -191,6 +191,15 @@ TEST_F(ByteCodeCacheTest, SavingReplacesTheOldFileAndLeavesNoTemporary)
     EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
 }
 
+TEST_F(ByteCodeCacheTest, AModuleTheLibraryCannotWriteLeavesTheOldCache)
+{
+    const std::string good = SaveWith({});
+    asIScriptModule* unbuilt = source_.engine()->GetModule("unbuilt", asGM_ALWAYS_CREATE);
+    const std::string log = Log([&] { EXPECT_FALSE(SaveByteCodeCache(path_, {}, unbuilt)); });
+    EXPECT_EQ(log, "Could not save script data: " + path_ + "\n");
+    EXPECT_EQ(TempDir::Read(path_), good);
+}
+
 TEST_F(ByteCodeCacheTest, UnwritableFolderIsReportedAndNothingIsLeftBehind)
 {
     const std::string missingFolder = (dir_ / "no/such/folder/main2").string();
