@@ -51,7 +51,8 @@ public:
     uint32_t GetPosition() const { return position_; }
     void SetPosition(uint32_t bits) { position_ = bits; }
     uint32_t GetSize() const { return size_; }
-    uint8_t* GetData() { return writable_ ? data_ : nullptr; }
+    // Writing through it is for buffers the stream owns or was given writable.
+    uint8_t* GetData() { return data_; }
     const uint8_t* GetData() const { return data_; }
     // The bytes that the bits up to the position need.
     uint32_t GetBytesUsed() const { return position_ == 0 ? 0 : (position_ - 1) / 8 + 1; }
