@@ -16,7 +16,6 @@
 #include <angelscript/scriptmath.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace AngelScript;
@@ -130,11 +129,6 @@ void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& 
 {
     CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
 }
-
-bool MaxPortability()
-{
-    return std::strstr(asGetLibraryOptions(), "AS_MAX_PORTABILITY") != nullptr;
-}
 } // namespace
 
 void CheckRegistration(int result, const char* what)
@@ -163,12 +157,13 @@ ScriptHost* GetEngineHost(asIScriptEngine* engine)
 
 void RegisterEngineApi(asIScriptEngine* engine)
 {
-    // 1 to 4: containers and text. Only native calling conventions are built on this platform.
+    // 1 to 4: containers and text. This platform's library supports native calling conventions, so the
+    // add-ons' generic variants are never needed.
     RegisterScriptArray(engine);
     RegisterScriptString(engine);
-    if (MaxPortability())
-        debugStream << "Generic calling conventions are not supported by this build.\n";
     RegisterScriptFile(engine);
+    // The add-ons check nothing themselves.
+    CheckRegistration(engine->GetTypeInfoByName("file") ? 0 : asINVALID_TYPE, "file");
     RegisterStringUtils(engine);
 
     // 5: the value types.
@@ -176,6 +171,8 @@ void RegisterEngineApi(asIScriptEngine* engine)
 
     // 6: the maths add-on.
     RegisterScriptMath(engine);
+    CheckRegistration(engine->GetGlobalFunctionByDecl("float fraction(float)") ? 0 : asNO_FUNCTION,
+                      "float fraction(float)");
 
     // 7: the global functions, in their fixed order; those of subsystems not built yet join as they land.
     Global(engine, "void print(const string &in)", asFUNCTION(Print));
