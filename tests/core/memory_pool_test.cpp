@@ -237,6 +237,52 @@ TEST(MemoryPool, AClassGrowsByWholeChunksWhenItRunsOut)
     EXPECT_EQ(Figure(pools.StatsBlocksFree(), 0), totalBefore + 342 - Figure(pools.StatsBlocksUsed(), 0));
 }
 
+TEST(MemoryPool, ChunkMarksSurviveAllocationAndFreeWithoutChangingCapacity)
+{
+    // The word before a block holds its capacity; the first block of each chunk also carries the top bit.
+    auto word = [](void* block)
+    {
+        uint64_t value;
+        std::memcpy(&value, static_cast<unsigned char*>(block) - 8, sizeof value);
+        return value;
+    };
+    constexpr uint64_t kMark = uint64_t{1} << 63;
+    std::vector<void*> blocks;
+    std::vector<void*> chunkStarts;
+    for (int i = 0; i < 2000; ++i)
+    {
+        blocks.push_back(PoolAlloc(1000));
+        EXPECT_EQ(word(blocks.back()) & ~kMark, 1024u);
+        if (word(blocks.back()) & kMark)
+        {
+            chunkStarts.push_back(blocks.back());
+        }
+    }
+    EXPECT_GE(chunkStarts.size(), 2000u / 4 - 1); // four blocks per chunk of this class
+    for (void* block : blocks)
+    {
+        PoolFree(block);
+    }
+    for (void* start : chunkStarts)
+    {
+        EXPECT_EQ(word(start), kMark | 1024u); // still marked while free
+    }
+    std::vector<void*> again;
+    for (int i = 0; i < 2000; ++i)
+    {
+        again.push_back(PoolRealloc(PoolAlloc(900), 1024));
+        EXPECT_EQ(PoolCapacity(again.back()), 1024u);
+    }
+    for (void* start : chunkStarts)
+    {
+        EXPECT_EQ(word(start), kMark | 1024u);
+    }
+    for (void* block : again)
+    {
+        PoolFree(block);
+    }
+}
+
 TEST(MemoryPool, ThreadsAllocatingAndFreeingTogetherKeepEveryBlockTheirOwn)
 {
     MemoryPools& pools = MemoryPools::Get();
