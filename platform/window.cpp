@@ -22,7 +22,7 @@ struct MainWindowState
     bool video = false;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool closed = false;
+    std::atomic<bool> closed{false};
     bool closeSignalSent = false;
     std::atomic<bool> focused{false};
     std::atomic<int> clientWidth{0};
