@@ -709,7 +709,7 @@ void qoSpriteBuilder::WritePagesAndDebugPicture()
     }
 }
 
-bool qoSpriteBuilder::BuildAll()
+bool qoSpriteBuilder::BuildAll(bool writeSet)
 {
     if (set_ == nullptr)
         return false;
@@ -725,7 +725,8 @@ bool qoSpriteBuilder::BuildAll()
     set_->state = 1;
     MakeSprites();
     WritePagesAndDebugPicture();
-    WriteSpriteSet(*set_);
+    if (writeSet)
+        WriteSpriteSet(*set_);
     Reset();
     return true;
 }

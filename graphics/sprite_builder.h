@@ -106,9 +106,9 @@ public:
     void AddRecord(std::unique_ptr<SpriteRecord> record);
     // Rebuilds when the set holds fewer sprites than there are records.
     void Build();
-    // Empties the set and builds it from the records; false (nothing written, set left empty) when the
-    // frames could not be packed.
-    bool BuildAll();
+    // Empties the set and builds it from the records, then writes it unless told not to; false, with
+    // the set and its file left as they were, when the frames could not be packed.
+    bool BuildAll(bool writeSet = true);
 
     SpriteSet* Set() const { return set_; }
     const std::string& SetName() const { return setName_; }
