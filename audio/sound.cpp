@@ -123,8 +123,10 @@ void qo_sound::UpdateStream()
             return;
         }
     }
-    else if (streaming_ && active_ && streamOpen_ && !IsPlaying() && queuedCount_ != 0)
+    else if (streaming_ && active_ && streamOpen_ && !IsPlaying() && queuedCount_ >= 3)
     {
+        // An underrun: restart. Before its third chunk a stream has not started yet, and starting it
+        // here would depend on how the first update races the first refills.
         alSourcePlay(sourceA_);
     }
     if (streaming_ && streamOpen_)
