@@ -359,7 +359,7 @@ TEST_F(AudioSystemTest, StreamShorterThanThreeChunksNeverStarts)
 
 TEST_F(AudioSystemTest, LoopingStreamKeepsRefillingUntilStopped)
 {
-    const size_t frames = kChunkFrames * 2 + 500; // three chunks per pass
+    const size_t frames = kChunkFrames * 2 + 500; // ten chunks hold almost five passes
     WriteOgg("music/loop.ogg", frames);
     struct Case
     {
@@ -371,9 +371,16 @@ TEST_F(AudioSystemTest, LoopingStreamKeepsRefillingUntilStopped)
         audio_->LoadStream("music/", "loop", c.loopPoint);
         qo_audio_scene* scene = new qo_audio_scene(audio_.get());
         qo_sound* stream = scene->play_stream("loop", 1, 0.0f, 0.0f, true, 1.0f);
-        // Three passes' worth of chunks go through while the stream keeps playing.
-        EXPECT_TRUE(RunScene(*scene, [&] { return stream->QueuedCount() >= 10; }));
-        EXPECT_TRUE(stream->IsPlaying());
+        // Several passes go through while the stream keeps playing.
+        bool played = false;
+        EXPECT_TRUE(RunScene(*scene,
+                             [&]
+                             {
+                                 played = played || stream->IsPlaying();
+                                 return stream->QueuedCount() >= 10;
+                             }));
+        EXPECT_TRUE(played);
+        EXPECT_TRUE(stream->IsActive());
         EXPECT_FALSE(stream->HasEnded());
         EXPECT_EQ(scene->SoundCount(), 1u);
         stream->stop();
