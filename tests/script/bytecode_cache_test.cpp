@@ -174,6 +174,31 @@ TEST_F(ByteCodeCacheTest, DamagedFilesAreRefused)
     }
 }
 
+namespace
+{
+int Extra()
+{
+    return 7;
+}
+} // namespace
+
+TEST_F(ByteCodeCacheTest, ScriptsOfAnEngineWithOtherRegistrationsAreRefused)
+{
+    ScriptTestEngine other(
+        [](asIScriptEngine* engine)
+        { engine->RegisterGlobalFunction("int extra()", asFUNCTION(Extra), asCALL_CDECL); });
+    ASSERT_TRUE(other.Compile("int answer() { return extra() * 6; }")) << other.messages();
+    ASSERT_TRUE(SaveByteCodeCache(path_, {}, other.module()));
+
+    ScriptTestEngine fresh;
+    asIScriptModule* module = fresh.engine()->GetModule("main", asGM_ALWAYS_CREATE);
+    PersistedMemberNames names;
+    const std::string log =
+        Log([&] { EXPECT_EQ(LoadByteCodeCache(path_, names, module), CacheLoadResult::Invalid); });
+    EXPECT_EQ(log, "Script data invalid!\n");
+    EXPECT_EQ(module->GetFunctionCount(), 0u);
+}
+
 TEST_F(ByteCodeCacheTest, MissingFileLeavesEverythingQuietlyAlone)
 {
     ScriptTestEngine fresh;
