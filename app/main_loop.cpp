@@ -8,6 +8,7 @@
 #include "core/frame_timer.h"
 #include "core/input.h"
 #include "core/random.h"
+#include "graphics/renderer.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/virtual_keys.h"
@@ -31,7 +32,7 @@ int RunMainLoop(const std::string& commandLine, int /*showCommand*/)
     auto app = std::make_unique<Ravelwick>();
     AppFlags& flags = app->impl().flags();
     CreateMainWindow();
-    // The renderer's client-size check comes here, before the initialise step.
+    app->impl().renderer().UpdateClientSize();
     app->Initialise();
 
     platform::BringMainWindowToFront();

@@ -3,11 +3,17 @@
 #include "app/thread_logic.h"
 #include "core/input.h"
 #include "core/input_api.h"
+#include "graphics/render_scene_api.h"
+#include "graphics/renderer.h"
+#include "graphics/renderer_window.h"
+#include "graphics/sprite_manager.h"
 #include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
 {
     // The renderer and its sprite manager are built before the logic thread starts.
+    renderer_ = CreateMainWindowRenderer(this);
+    renderer_->CreateSpriteManager();
     logicThread_ = std::make_unique<qoThreadLogic>(this);
     logicThread_->Start();
     // The audio system and the HTTP request manager follow the logic thread.
@@ -20,6 +26,7 @@ RavelwickImpl::~RavelwickImpl()
 {
     // Renderer, script host, audio system and HTTP request manager go first, the logic thread last.
     logicThread_->Stop();
+    renderer_.reset();
     scriptHost_.reset();
     logicThread_.reset();
 }
@@ -38,13 +45,15 @@ void RavelwickImpl::Initialise()
 
 void RavelwickImpl::CreateScriptHost()
 {
-    scriptHost_ = std::make_unique<ScriptHost>(this, nullptr, nullptr, nullptr, nullptr, nullptr, &flags_);
+    scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(), nullptr,
+                                               nullptr, nullptr, &flags_);
     scriptHost_->SetupEngine();
     // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
     // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
     if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
     {
         RegisterInputApi(engine);
+        RegisterRenderSceneApi(engine);
     }
     scriptHost_->Load();
 }
@@ -57,12 +66,16 @@ void RavelwickImpl::Frame(float timeStep)
 
 void RavelwickImpl::BuildFrame()
 {
-    // The renderer's client-size check, sprite buffer update, batch building and queue reset go here.
+    renderer_->UpdateClientSize();
+    renderer_->ClearFrameList();
+    renderer_->SpriteManager()->UpdateSpriteBuffers();
+    renderer_->BuildBatches();
+    renderer_->ResetQueues();
 }
 
 void RavelwickImpl::RenderFrame()
 {
-    // The renderer draws the built batches and presents here.
+    renderer_->RenderFrame();
 }
 
 void RavelwickImpl::LogicUpdate()

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class qoRenderer;
 class qoThreadLogic;
 class ScriptHost;
 
@@ -28,6 +29,7 @@ public:
     void LogicDraw();
 
     AppFlags& flags() { return flags_; }
+    qoRenderer& renderer() { return *renderer_; }
     qoThreadLogic& logicThread() { return *logicThread_; }
     ScriptHost* scriptHost() { return scriptHost_.get(); }
 
@@ -38,6 +40,7 @@ private:
     void RenderFrame();
 
     AppFlags flags_;
+    std::unique_ptr<qoRenderer> renderer_;
     std::unique_ptr<qoThreadLogic> logicThread_;
     std::unique_ptr<ScriptHost> scriptHost_;
 };
