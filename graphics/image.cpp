@@ -147,16 +147,15 @@ void qoImage::ScaledBlit(const qoImage& source, const ImageRect& s, const ImageR
             const float x1 = x0 + sw / dw;
             float sum[4] = {0, 0, 0, 0};
             float total = 0.0f;
-            for (int32_t py = static_cast<int32_t>(y0); py <= static_cast<int32_t>(y1); ++py)
+            // Only source pixels inside the source image contribute, so the loops stop at its edges.
+            const int64_t pyEnd = std::min<int64_t>(static_cast<int64_t>(y1), int64_t{source.height_} - 1);
+            const int64_t pxEnd = std::min<int64_t>(static_cast<int64_t>(x1), int64_t{source.width_} - 1);
+            for (int64_t py = std::max<int64_t>(static_cast<int64_t>(y0), 0); py <= pyEnd; ++py)
             {
-                if (py < 0 || py >= static_cast<int64_t>(source.height_))
-                    continue;
                 const float oy = std::max(0.0f, std::min(static_cast<float>(py + 1), y1) -
                                                     std::max(static_cast<float>(py), y0));
-                for (int32_t px = static_cast<int32_t>(x0); px <= static_cast<int32_t>(x1); ++px)
+                for (int64_t px = std::max<int64_t>(static_cast<int64_t>(x0), 0); px <= pxEnd; ++px)
                 {
-                    if (px < 0 || px >= static_cast<int64_t>(source.width_))
-                        continue;
                     const float ox = std::max(0.0f, std::min(static_cast<float>(px + 1), x1) -
                                                         std::max(static_cast<float>(px), x0));
                     const float weight = ox * oy;
