@@ -47,7 +47,7 @@ void RegisterBuilder(asIScriptEngine* engine)
                                                       asMETHOD(qoSpriteBuilder, Release), asCALL_THISCALL),
                       "qo_sprite_builder release");
     const Method methods[] = {
-        {"void set_path(const string &in)", asMETHOD(qoSpriteBuilder, SetPath)},
+        {"void set_path(const string &in) property", asMETHOD(qoSpriteBuilder, SetPath)},
         {"void add(int, int, const string &in)", asMETHOD(qoSpriteBuilder, Add)},
         {"void add_force_length(int, int, const string &in, uint)",
          asMETHOD(qoSpriteBuilder, AddForceLength)},
@@ -76,10 +76,10 @@ void RegisterEntitySprites(asIScriptEngine* engine)
         {"void cache(const string &in)", asMETHOD(qo_entity_sprites, Cache)},
         {"void add_sprite_set(const string &in, float)", asMETHOD(qo_entity_sprites, AddSpriteSet)},
         {"void set_buffer(const string &in)", asMETHOD(qo_entity_sprites, SetBuffer)},
-        {"uint get_tile_count(const string &in)", asMETHOD(qo_entity_sprites, GetTileCount)},
-        {"uint get_sprite_count(const string &in)", asMETHOD(qo_entity_sprites, GetSpriteCount)},
-        {"uint get_palette_count(const string &in)", asMETHOD(qo_entity_sprites, GetPaletteCount)},
-        {"int get_animation_length(const string &in)", asMETHOD(qo_entity_sprites, GetAnimationLength)},
+        {"uint get_tile_count(const string &in) property", asMETHOD(qo_entity_sprites, GetTileCount)},
+        {"uint get_sprite_count(const string &in) property", asMETHOD(qo_entity_sprites, GetSpriteCount)},
+        {"uint get_palette_count(const string &in) property", asMETHOD(qo_entity_sprites, GetPaletteCount)},
+        {"int get_animation_length(const string &in) property", asMETHOD(qo_entity_sprites, GetAnimationLength)},
         {"qo_rectangle get_sprite_rect(const string &in, uint)", asMETHOD(qo_entity_sprites, GetSpriteRect)},
         {"string get_sprite_name(const string &in, uint)", asMETHOD(qo_entity_sprites, GetSpriteName)},
         {"void draw(qo_render_scene@, uint, uint, const string &in, uint, uint, float, float, float, float, "
