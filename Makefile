@@ -4,15 +4,20 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: deps build run test bench clean
+.PHONY: deps fonts build run test bench clean
 
 deps:
 	@scripts/install-deps
 
+# The game's font comes from Debian's fonts-dejavu-core; game/content_src/fonts/ is not in git.
+fonts: deps
+	@mkdir -p game/content_src/fonts
+	@cp -u /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf game/content_src/fonts/
+
 $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELWICK_TESTS=OFF
 
-build: deps $(RELEASE_DIR)/build.ninja
+build: deps fonts $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ravelwick
 	cp $(RELEASE_DIR)/app/ravelwick game/ravelwick
 
@@ -22,7 +27,7 @@ run: build
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELWICK_SANITIZE=ON
 
-test: deps $(TEST_DIR)/build.ninja
+test: deps fonts $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	@mkdir -p $(TEST_DIR)/test-home/data $(TEST_DIR)/test-home/config $(TEST_DIR)/test-home/run
 	@chmod 700 $(TEST_DIR)/test-home/run
