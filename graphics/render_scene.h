@@ -8,6 +8,7 @@
 #include <vector>
 
 class qoRenderer;
+class qoSpriteBuffer;
 class qoSpriteManager;
 
 struct RenderLayer
@@ -41,6 +42,17 @@ public:
     // Copies the primitive into its bucket after transforming and culling it; the queued slot, or null
     // when it was dropped (invisible layer, off screen, pool used up, scene not drawn by the renderer).
     RenderPrimitive* QueuePrimitive(const RenderPrimitive& primitive, uint32_t layer, uint32_t subLayer);
+
+    // One textured quad per piece of the sprite's frame (sprite: index in the sprite manager's table),
+    // mapped into the buffer's cells; nothing for an invisible layer, a missing sprite or buffer, or a
+    // sprite without frames.
+    void QueueSprite(uint32_t layer, uint32_t subLayer, uint32_t sprite, uint32_t frame, uint8_t drawMode,
+                     uint32_t palette, uint32_t colour, qoSpriteBuffer* buffer, float x, float y,
+                     float rotation, float scaleX, float scaleY);
+    // A sprite of the trail started by begin_trail: TEXCOORD0 z and w carry (a k, b k), TEXCOORD1 the
+    // offset from (x, y - 48) and the colour's alpha, the fog word the colour made opaque.
+    void QueueTrailSprite(uint32_t sprite, uint32_t frame, qoSpriteBuffer* buffer, uint32_t colour, float a,
+                          float b, float k, float x, float y, float rotation, float scaleX, float scaleY);
 
     // Script methods.
     void DrawRectangle(uint32_t layer, uint32_t subLayer, float x1, float y1, float x2, float y2,
