@@ -3,10 +3,13 @@
 #include "app/thread_logic.h"
 #include "core/input.h"
 #include "core/input_api.h"
+#include "graphics/entity_sprites_api.h"
+#include "graphics/font_library.h"
 #include "graphics/render_scene_api.h"
 #include "graphics/renderer.h"
 #include "graphics/renderer_window.h"
 #include "graphics/sprite_manager.h"
+#include "graphics/text_field_api.h"
 #include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
@@ -28,6 +31,7 @@ RavelwickImpl::~RavelwickImpl()
     logicThread_->Stop();
     renderer_.reset();
     scriptHost_.reset();
+    fontLibrary_.reset();
     logicThread_.reset();
 }
 
@@ -36,6 +40,9 @@ void RavelwickImpl::Initialise()
     InitInput();
     // Then: the font library, OpenAL, the script host with every registration and the module,
     // a full collection, the scripts' initialise, another collection, the virtual texture space.
+    fontLibrary_ = std::make_unique<qoFontLibrary>();
+    renderer_->SetFontLibrary(fontLibrary_.get());
+    fontLibrary_->LoadFonts(renderer_->SpriteManager());
     CreateScriptHost();
     scriptHost_->CollectGarbageFull();
     scriptHost_->RunFunction("void initialise()");
@@ -45,8 +52,8 @@ void RavelwickImpl::Initialise()
 
 void RavelwickImpl::CreateScriptHost()
 {
-    scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(), nullptr,
-                                               nullptr, nullptr, &flags_);
+    scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(),
+                                               fontLibrary_.get(), nullptr, nullptr, &flags_);
     scriptHost_->SetupEngine();
     // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
     // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
@@ -54,6 +61,8 @@ void RavelwickImpl::CreateScriptHost()
     {
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
+        RegisterSpriteApi(engine);
+        RegisterTextApi(engine);
     }
     scriptHost_->Load();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class qoFontLibrary;
 class qoRenderer;
 class qoThreadLogic;
 class ScriptHost;
@@ -41,6 +42,7 @@ private:
 
     AppFlags flags_;
     std::unique_ptr<qoRenderer> renderer_;
+    std::unique_ptr<qoFontLibrary> fontLibrary_;
     std::unique_ptr<qoThreadLogic> logicThread_;
     std::unique_ptr<ScriptHost> scriptHost_;
 };
