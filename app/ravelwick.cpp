@@ -1,6 +1,8 @@
 #include "app/ravelwick.h"
 
 #include "app/thread_logic.h"
+#include "audio/audio_scene_api.h"
+#include "audio/audio_system.h"
 #include "core/input.h"
 #include "core/input_api.h"
 #include "graphics/entity_sprites_api.h"
@@ -20,6 +22,7 @@ RavelwickImpl::RavelwickImpl()
     logicThread_ = std::make_unique<qoThreadLogic>(this);
     logicThread_->Start();
     // The audio system and the HTTP request manager follow the logic thread.
+    audio_ = std::make_unique<qoAudio>();
     flags_.quit = false;
     flags_.fullscreenWanted = true;
     flags_.timeStep = 0.0f;
@@ -31,6 +34,7 @@ RavelwickImpl::~RavelwickImpl()
     logicThread_->Stop();
     renderer_.reset();
     scriptHost_.reset();
+    audio_.reset();
     fontLibrary_.reset();
     logicThread_.reset();
 }
@@ -43,6 +47,7 @@ void RavelwickImpl::Initialise()
     fontLibrary_ = std::make_unique<qoFontLibrary>();
     renderer_->SetFontLibrary(fontLibrary_.get());
     fontLibrary_->LoadFonts(renderer_->SpriteManager());
+    audio_->Initialise();
     CreateScriptHost();
     scriptHost_->CollectGarbageFull();
     scriptHost_->RunFunction("void initialise()");
@@ -53,7 +58,7 @@ void RavelwickImpl::Initialise()
 void RavelwickImpl::CreateScriptHost()
 {
     scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(),
-                                               fontLibrary_.get(), nullptr, nullptr, &flags_);
+                                               fontLibrary_.get(), audio_.get(), nullptr, &flags_);
     scriptHost_->SetupEngine();
     // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
     // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
@@ -61,6 +66,7 @@ void RavelwickImpl::CreateScriptHost()
     {
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
+        RegisterAudioSceneApi(engine);
         RegisterSpriteApi(engine);
         RegisterTextApi(engine);
     }

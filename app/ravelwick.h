@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class qoAudio;
 class qoFontLibrary;
 class qoRenderer;
 class qoThreadLogic;
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<qoRenderer> renderer_;
     std::unique_ptr<qoFontLibrary> fontLibrary_;
     std::unique_ptr<qoThreadLogic> logicThread_;
+    std::unique_ptr<qoAudio> audio_;
     std::unique_ptr<ScriptHost> scriptHost_;
 };
 
