@@ -394,6 +394,11 @@ public:
         }
         GLuint name = 0;
         glGenTextures(1, &name);
+        if (name == 0)
+        {
+            // No context is current on this thread.
+            return nullptr;
+        }
         glBindTexture(GL_TEXTURE_2D, name);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA,
                      GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
