@@ -137,6 +137,8 @@ TEST_F(SpriteBuilderTest, BuiltPagesReassembleIntoThePremultipliedFrames)
         {"content_src/sprites/hero/coin_1_0002.png", 101, 99, 5},
         {"content_src/sprites/hero/coin_2_0001.png", 33, 64, 6},
         {"content_src/sprites/hero/coin_2_0002.png", 64, 33, 7},
+        // Longer than three times the root of the sets' total area: the set sheet needs a wider page.
+        {"content_src/sprites/hero/beam0001.png", 760, 9, 8},
     };
     for (const Frame& f : frames)
         WritePicture(f.file, f.w, f.h,
@@ -151,6 +153,7 @@ TEST_F(SpriteBuilderTest, BuiltPagesReassembleIntoThePremultipliedFrames)
                 builder.SetPath("hero/");
                 builder.Add(10, 25, "idle");
                 builder.Add(-4, 7, "coin");
+                builder.Add(0, 4, "beam");
                 builder.Build();
             });
     }
@@ -162,7 +165,7 @@ TEST_F(SpriteBuilderTest, BuiltPagesReassembleIntoThePremultipliedFrames)
     Quiet([&] { manager.LoadSpriteSet("heroes"); });
     const SpriteSet* set = manager.FindSpriteSet("heroes");
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(set->SpriteCount(), 2u);
+    ASSERT_EQ(set->SpriteCount(), 3u);
     const Sprite* idle = set->FindSprite("idle");
     const Sprite* coin = set->FindSprite("coin");
     ASSERT_NE(idle, nullptr);
@@ -181,8 +184,10 @@ TEST_F(SpriteBuilderTest, BuiltPagesReassembleIntoThePremultipliedFrames)
         size_t file;
         int32_t ox, oy;
     } checks[] = {
-        {idle, 0, 0, 10, 25}, {idle, 1, 1, 10, 25}, {idle, 2, 2, 10, 25}, {coin, 0, 3, -4, 7},
-        {coin, 1, 4, -4, 7},  {coin, 2, 5, -4, 7},  {coin, 3, 6, -4, 7},
+        {idle, 0, 0, 10, 25}, {idle, 1, 1, 10, 25},
+        {idle, 2, 2, 10, 25}, {coin, 0, 3, -4, 7},
+        {coin, 1, 4, -4, 7},  {coin, 2, 5, -4, 7},
+        {coin, 3, 6, -4, 7},  {set->FindSprite("beam"), 0, 7, 0, 4},
     };
     for (const auto& c : checks)
     {
