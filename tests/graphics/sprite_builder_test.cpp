@@ -138,7 +138,7 @@ TEST_F(SpriteBuilderTest, BuiltPagesReassembleIntoThePremultipliedFrames)
         {"content_src/sprites/hero/coin_2_0001.png", 33, 64, 6},
         {"content_src/sprites/hero/coin_2_0002.png", 64, 33, 7},
         // Longer than three times the root of the sets' total area: the set sheet needs a wider page.
-        {"content_src/sprites/hero/beam0001.png", 760, 9, 8},
+        {"content_src/sprites/hero/beam0001.png", 2000, 9, 8},
     };
     for (const Frame& f : frames)
         WritePicture(f.file, f.w, f.h,
