@@ -1,7 +1,6 @@
 #include "graphics/entity_sprites.h"
 
 #include "core/debug_stream.h"
-#include "graphics/entity_sprites_queue.h"
 #include "graphics/render_primitive.h"
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
@@ -149,8 +148,8 @@ void qo_entity_sprites::Draw(qo_render_scene* scene, uint32_t layer, uint32_t su
     if (buffer_ == nullptr)
         debugStream << "Failed to draw " << name << "No sprite buffer assigned to entity.\n";
     else if (const uint32_t index = FindSprite(name); index != 0 && scene != nullptr)
-        QueueSceneSprite(*scene, layer, subLayer, index, frame, kModeMain, palette, colour, buffer_, x, y,
-                         rotation, scaleX, scaleY);
+        scene->QueueSprite(layer, subLayer, index, frame, kModeMain, palette, colour, buffer_, x, y, rotation,
+                           scaleX, scaleY);
     ReleaseScene(scene);
 }
 
@@ -160,6 +159,6 @@ void qo_entity_sprites::DrawTrailSprite(qo_render_scene* scene, const std::strin
 {
     const uint32_t index = FindSprite(name);
     if (scene != nullptr)
-        QueueSceneTrailSprite(*scene, index, frame, buffer_, colour, a, b, k, x, y, rotation, scaleX, scaleY);
+        scene->QueueTrailSprite(index, frame, buffer_, colour, a, b, k, x, y, rotation, scaleX, scaleY);
     ReleaseScene(scene);
 }

@@ -4,7 +4,6 @@
 #include "core/memory_pool.h"
 #include "core/utilities.h"
 #include "core/value_types.h"
-#include "graphics/entity_sprites_queue.h"
 #include "graphics/font_library.h"
 #include "graphics/render_primitive.h"
 #include "graphics/render_scene.h"
@@ -191,9 +190,9 @@ void qo_text_field::DrawLines(qo_render_scene* scene, uint32_t layer, uint32_t s
             const float py = ly + oy;
             // A font laid out before its sprite was built has nothing to draw yet.
             if (glyph.sprite != 0)
-                QueueSceneSprite(*scene, layer, subLayer, glyph.sprite, glyph.frame, mode, 0, colour_, buffer,
-                                 px * c * scaleX + py * s * scaleY + x,
-                                 -(px * s * scaleX) + py * c * scaleY + y, rotation, scaleX, scaleY);
+                scene->QueueSprite(layer, subLayer, glyph.sprite, glyph.frame, mode, 0, colour_, buffer,
+                                   px * c * scaleX + py * s * scaleY + x,
+                                   -(px * s * scaleX) + py * c * scaleY + y, rotation, scaleX, scaleY);
             gx += float(glyph.advance);
         }
         drawn += line.glyphCount;
