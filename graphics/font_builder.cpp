@@ -93,8 +93,13 @@ void qoFontBuilder::KeepBuiltFonts()
         {
             auto frame = std::make_unique<SpriteLayout>();
             frame->image = std::make_unique<qoImage>();
-            if (!ExtractSpriteFrame(*set_, *sprite, i, *frame->image))
-                frame->image->Create(0, 0);
+            // A frame whose pages do not inflate is kept as one clear pixel, so packing still sees a size.
+            if (!ExtractSpriteFrame(*set_, *sprite, i, *frame->image) || frame->image->Width() == 0 ||
+                frame->image->Height() == 0)
+            {
+                frame->image->Create(1, 1);
+                frame->image->Clear();
+            }
             qoImage& image = *frame->image;
             for (uint32_t p = 0; p < image.Width() * image.Height(); ++p)
                 image.Pixels()[p] = Unpremultiply(image.Pixels()[p]);

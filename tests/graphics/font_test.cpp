@@ -3,11 +3,13 @@
 #include "graphics/font_metadata.h"
 
 #include "core/bit_stream.h"
+#include "core/memory_pool.h"
 #include "graphics/sprite_manager.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -265,5 +267,42 @@ TEST_F(FontBuilderTest, AMissingFaceGivesAnEmptyFont)
     EXPECT_TRUE(font->glyphs.empty());
     EXPECT_TRUE(font->advances.empty());
     EXPECT_EQ(library.FindFont("none", 21), nullptr);
+}
+TEST_F(FontBuilderTest, AKeptFontWhosePagesDoNotInflateStillSurvivesARebuild)
+{
+    {
+        SpriteSet set(nullptr, 0, "fonts");
+        auto sprite = CreateSprite(2, 2);
+        sprite->name = "broken_10";
+        for (uint32_t f = 0; f < 2; ++f)
+        {
+            sprite->frames[f] = SpriteFrame{0, uint16_t(f), {-3, -1, 5, 6}, {}, 1, f, 0};
+            sprite->pieces[f] = SpritePiece{0, 0, 0, 8, 7, -1, -3};
+        }
+        sprite->extraData = {1, 2, 3};
+        set.AddSprite(std::move(sprite));
+        auto* junk = static_cast<uint8_t*>(PoolAlloc(4));
+        std::memcpy(junk, "junk", 4);
+        set.AddPage(0, 0, junk, 4);
+        WriteSpriteSet(set);
+        ClearSet(set);
+    }
+    qoSpriteManager manager(nullptr);
+    qoFontLibrary library;
+    qoFontBuilder builder(&manager, &library);
+    Captured(
+        [&]
+        {
+            builder.AddFont("DejaVuSans.ttf", "dejavu", 10);
+            builder.BuildFont();
+        });
+    const SpriteSet* set = manager.FindSpriteSet("fonts");
+    ASSERT_EQ(set->SpriteCount(), 2u);
+    const Sprite* kept = set->FindSprite("broken_10");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->FrameCount(), 2u);
+    EXPECT_EQ(kept->extraData, (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_NE(set->FindSprite("dejavu_10"), nullptr);
+    EXPECT_GT(set->FindSprite("dejavu_10")->FrameCount(), 90u);
 }
 } // namespace
