@@ -1,0 +1,347 @@
+// Sprites per frame at 60 frames per second on llvmpipe: the whole engine (a script drawing N sprites
+// each frame through a sprite buffer) against LÖVE drawing the same picture N times, in the same run,
+// each on its own Xvfb screen. Reports both counts and their ratio.
+
+#include "graphics/image.h"
+#include "graphics/png.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+constexpr uint32_t kSide = 32;
+constexpr double kTargetFps = 60.0;
+constexpr auto kWarmUp = std::chrono::milliseconds(1500);
+constexpr auto kMeasure = std::chrono::milliseconds(3000);
+
+// A child process whose stdout and stderr come back through one pipe, read line by line.
+class Child
+{
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+          int passFd = -1)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0)
+        {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            if (passFd >= 0)
+                ::dup2(passFd, 3);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+                ::_exit(127);
+            for (const std::string& entry : env)
+                ::putenv(const_cast<char*>(entry.c_str()));
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~Child()
+    {
+        if (pid_ > 0)
+        {
+            ::kill(pid_, SIGTERM);
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (::waitpid(pid_, nullptr, WNOHANG) == 0)
+            {
+                if (Clock::now() > end)
+                {
+                    ::kill(pid_, SIGKILL);
+                    ::waitpid(pid_, nullptr, 0);
+                    break;
+                }
+                ::usleep(10000);
+            }
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The next whole line, or nothing once the deadline passes or the child's output ends.
+    std::optional<std::string> ReadLine(Clock::time_point deadline)
+    {
+        for (;;)
+        {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos)
+            {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || fd_ < 0)
+                return std::nullopt;
+            pollfd entry{fd_, POLLIN, 0};
+            if (::poll(&entry, 1, int(left.count())) <= 0)
+                continue;
+            char chunk[4096];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0)
+                return std::nullopt;
+            buffer_.append(chunk, size_t(n));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// A private X server; the display name, empty when it did not start.
+class XServer
+{
+public:
+    explicit XServer(const std::string& screen)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+            std::vector<std::string>{}, fs::path{}, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        pollfd entry{fds[0], POLLIN, 0};
+        while (::poll(&entry, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    std::string display;
+
+private:
+    std::unique_ptr<Child> server_;
+};
+
+uint32_t Texel(uint32_t x, uint32_t y)
+{
+    const bool inside = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 15 * 15;
+    return inside ? 0xFF000000u | (x * 8) << 16 | (y * 8) << 8 | 0x80 : 0;
+}
+
+// Frames per second of one run, from the output lines "tick" the program prints every 10 frames.
+double MeasureFps(Child& child)
+{
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> first;
+    int ticks = 0;
+    Clock::time_point last;
+    while (Clock::now() - start < kWarmUp + kMeasure + std::chrono::seconds(20))
+    {
+        const std::optional<std::string> line =
+            child.ReadLine(start + kWarmUp + kMeasure + std::chrono::seconds(20));
+        if (!line)
+            break;
+        if (line->rfind("tick", 0) != 0)
+            continue;
+        const auto now = Clock::now();
+        if (!first)
+        {
+            if (now - start >= kWarmUp)
+                first = now;
+            continue;
+        }
+        ++ticks;
+        last = now;
+        if (now - *first >= kMeasure)
+            break;
+    }
+    if (!first || ticks == 0)
+        return 0.0;
+    return ticks * 10.0 / std::chrono::duration<double>(last - *first).count();
+}
+
+// The largest count that still runs at 60 frames per second: doubling, then halving the interval.
+uint32_t SpritesAtTargetFps(const std::function<double(uint32_t)>& fpsFor)
+{
+    uint32_t good = 0;
+    uint32_t bad = 0;
+    for (uint32_t n = 1000; n <= 1u << 20; n *= 2)
+    {
+        if (fpsFor(n) >= kTargetFps)
+            good = n;
+        else
+        {
+            bad = n;
+            break;
+        }
+    }
+    if (bad == 0)
+        return good;
+    while (bad - good > std::max<uint32_t>(good / 32, 50))
+    {
+        const uint32_t mid = good + (bad - good) / 2;
+        (fpsFor(mid) >= kTargetFps ? good : bad) = mid;
+    }
+    return good;
+}
+
+std::string EngineScript(uint32_t count)
+{
+    return R"(
+qo_render_scene@ scene;
+qo_entity_sprites sprites;
+int frame = 0;
+void initialise()
+{
+    create_sprite_buffer("sprites", 1020, 1020, 0);
+    qo_sprite_builder@ builder = qo_sprite_builder("bench");
+    builder.set_path("bench/");
+    builder.add(16, 16, "ball");
+    builder.build();
+    build_virtual_texture_space();
+    @scene = qo_render_scene(1, 1);
+    add_scene_to_renderer(scene);
+    sprites.cache("bench");
+    sprites.add_sprite_set("bench", 0);
+    sprites.set_buffer("sprites");
+}
+void main()
+{
+    frame++;
+    if (frame % 10 == 0)
+        print("tick\n");
+}
+void draw()
+{
+    for (uint i = 0; i < )" +
+           std::to_string(count) + R"(; i++)
+        sprites.draw(scene, 0, 0, "ball", 0, 0, float((i * 37 + frame) % 1160) - 580.0f,
+                     float((i * 53) % 640) - 320.0f, 0, 1, 1, 0xFFFFFFFF);
+}
+)";
+}
+
+std::string LoveScript(uint32_t count)
+{
+    return R"(
+local image
+local frame = 0
+function love.load()
+    local data = love.image.newImageData(32, 32)
+    data:mapPixel(function(x, y)
+        if (x - 16) * (x - 16) + (y - 16) * (y - 16) < 225 then
+            return x * 8 / 255, y * 8 / 255, 128 / 255, 1
+        end
+        return 0, 0, 0, 0
+    end)
+    image = love.graphics.newImage(data)
+end
+function love.update(dt)
+    frame = frame + 1
+    if frame % 10 == 0 then
+        io.write("tick\n")
+        io.flush()
+    end
+end
+function love.draw()
+    for i = 0, )" +
+           std::to_string(count) + R"( - 1 do
+        love.graphics.draw(image, (i * 37 + frame) % 1160 + 4, (i * 53) % 640 + 3)
+    end
+end
+)";
+}
+
+void SpritesAt60Fps(benchmark::State& state)
+{
+    const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
+    const fs::path exe = fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "ravelwick";
+    if (!fs::exists(exe))
+    {
+        state.SkipWithError(("no game executable at " + exe.string()).c_str());
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / ("ravelwick-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work / "game/content_src/sprites/bench");
+    fs::create_directories(work / "game/content");
+    fs::create_directories(work / "game/content_src/scripts/source");
+    fs::create_directories(work / "love");
+    fs::create_directories(work / "home");
+    fs::copy(repo / "game/content/shaders", work / "game/content/shaders", fs::copy_options::recursive);
+    {
+        qoImage ball;
+        ball.Create(kSide, kSide);
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x)
+                ball.SetPixel(x, y, Texel(x, y));
+        write_png_file(ball, (work / "game/content_src/sprites/bench/ball0001.png").string());
+    }
+    std::ofstream(work / "love/conf.lua") << "function love.conf(t)\n  t.window.width = 1200\n"
+                                             "  t.window.height = 675\n  t.window.vsync = 0\nend\n";
+    const std::vector<std::string> env = {
+        "XDG_DATA_HOME=" + (work / "home").string(), "XDG_CONFIG_HOME=" + (work / "home").string(),
+        "RAVELWICK_NO_MESSAGE_BOXES=1", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+
+    uint32_t engine = 0;
+    uint32_t love = 0;
+    for (auto _ : state)
+    {
+        engine = SpritesAtTargetFps(
+            [&](uint32_t n)
+            {
+                XServer x("1200x675x24");
+                std::ofstream(work / "game/content_src/scripts/source/main.cpp") << EngineScript(n);
+                std::vector<std::string> childEnv = env;
+                childEnv.push_back("DISPLAY=" + x.display);
+                fs::copy_file(exe, work / "game/ravelwick", fs::copy_options::overwrite_existing);
+                Child game({(work / "game/ravelwick").string()}, childEnv, work / "game");
+                const double fps = MeasureFps(game);
+                std::fprintf(stderr, "engine %u sprites: %.1f fps\n", n, fps);
+                return fps;
+            });
+        love = SpritesAtTargetFps(
+            [&](uint32_t n)
+            {
+                XServer x("1200x675x24");
+                std::ofstream(work / "love/main.lua") << LoveScript(n);
+                std::vector<std::string> childEnv = env;
+                childEnv.push_back("DISPLAY=" + x.display);
+                Child reference({"love", (work / "love").string()}, childEnv, work);
+                const double fps = MeasureFps(reference);
+                std::fprintf(stderr, "love %u sprites: %.1f fps\n", n, fps);
+                return fps;
+            });
+    }
+    state.counters["engine_sprites"] = engine;
+    state.counters["love_sprites"] = love;
+    state.counters["engine_over_love"] = love == 0 ? 0.0 : double(engine) / double(love);
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+} // namespace
+
+BENCHMARK(SpritesAt60Fps)->Iterations(1)->Unit(benchmark::kSecond);
