@@ -79,7 +79,8 @@ void RegisterEntitySprites(asIScriptEngine* engine)
         {"uint get_tile_count(const string &in) property", asMETHOD(qo_entity_sprites, GetTileCount)},
         {"uint get_sprite_count(const string &in) property", asMETHOD(qo_entity_sprites, GetSpriteCount)},
         {"uint get_palette_count(const string &in) property", asMETHOD(qo_entity_sprites, GetPaletteCount)},
-        {"int get_animation_length(const string &in) property", asMETHOD(qo_entity_sprites, GetAnimationLength)},
+        {"int get_animation_length(const string &in) property",
+         asMETHOD(qo_entity_sprites, GetAnimationLength)},
         {"qo_rectangle get_sprite_rect(const string &in, uint)", asMETHOD(qo_entity_sprites, GetSpriteRect)},
         {"string get_sprite_name(const string &in, uint)", asMETHOD(qo_entity_sprites, GetSpriteName)},
         {"void draw(qo_render_scene@, uint, uint, const string &in, uint, uint, float, float, float, float, "
