@@ -2,6 +2,7 @@
 
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "core/path_safety.h"
 #include "graphics/png.h"
 #include "graphics/rect_packer.h"
 #include "graphics/sprite_manager.h"
@@ -701,7 +702,8 @@ void qoSpriteBuilder::WritePagesAndDebugPicture()
         page.image.reset();
     }
 
-    if (picture.Width() > 0)
+    // The set's name comes from a script; it may only name a file inside the folder.
+    if (picture.Width() > 0 && IsSafeFileName(setName_))
     {
         std::error_code error;
         std::filesystem::create_directories("content_src/sprites_debug", error);
