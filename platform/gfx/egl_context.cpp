@@ -15,7 +15,8 @@ public:
     {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
-        eglTerminate(display_);
+        // The display stays initialised: terminating it unloads the driver, and the leak checker can then
+        // no longer tell the driver's own process-lifetime allocations from ours.
     }
     bool MakeCurrent() override
     {
