@@ -181,6 +181,18 @@ TEST_F(TextFieldTest, AMissingFontLeavesNoLinesAndTheOldHeight)
     field->Draw(Handed(), 0, 0, 0, 0);
     EXPECT_EQ(Glyphs().size(), 2u);
     EXPECT_EQ(scene->RefCount(), 1u);
+
+    // A font rendered but not built yet lays out, yet has no sprite to draw: nothing is queued, not
+    // the error sprite.
+    auto unbuilt = std::make_unique<qoFontMetadata>(*fonts.FindFont("plain", 20));
+    unbuilt->sprite = nullptr;
+    fonts.StoreFont("unbuilt_20", std::move(unbuilt));
+    Captured([&] { field->SetFont("unbuilt", 20); });
+    EXPECT_EQ(field->GetTextWidth(), 22u);
+    r.renderer->ResetQueues();
+    field->Draw(Handed(), 0, 0, 0, 0);
+    EXPECT_TRUE(Glyphs().empty());
+    EXPECT_EQ(scene->RefCount(), 1u);
 }
 
 TEST_F(TextFieldTest, GlyphsArePlacedByAlignmentOnTheirBaselines)
