@@ -397,8 +397,8 @@ TEST(PieceQuad, CornersAreThePageRectanglePlusSignedOffsetsThroughTheTransform)
     quad.Init();
     SetPieceQuad(quad, piece, t);
     // Local corners: x from 20 - 30 to 100 - 30, y from 10 - 5 to 60 - 5.
-    const float expected[4][4] = {{80, 202.5f, 20, 10}, {240, 202.5f, 100, 10}, {240, 227.5f, 100, 60},
-                                  {80, 227.5f, 20, 60}};
+    const float expected[4][4] = {
+        {80, 202.5f, 20, 10}, {240, 202.5f, 100, 10}, {240, 227.5f, 100, 60}, {80, 227.5f, 20, 60}};
     for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
