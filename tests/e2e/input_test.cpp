@@ -82,9 +82,15 @@ TEST(GameInput, KeysAndMouseSentToTheWindowReachTheScripts)
     ASSERT_EQ(WidthOf(xvfb, window), 1920) << game.Output();
 
     const std::string id = std::to_string(window);
-    // Each key is held long enough for a few frames to see it down.
-    xvfb.Run({"xdotool", "keydown", "a", "sleep", "0.2", "keyup", "a"});
-    EXPECT_TRUE(game.process().WaitForOutput("input: A released", 10s)) << game.Output();
+    // Each key is held long enough for a few frames to see it down. Keyboard focus can reach the window a
+    // little after it went full screen, so the first key is sent again until the script has seen it.
+    bool sawA = false;
+    for (int attempt = 0; attempt < 5 && !sawA; ++attempt)
+    {
+        xvfb.Run({"xdotool", "keydown", "a", "sleep", "0.2", "keyup", "a"});
+        sawA = game.process().WaitForOutput("input: A released", 3s);
+    }
+    EXPECT_TRUE(sawA) << game.Output();
     xvfb.Run({"xdotool", "keydown", "shift", "sleep", "0.1", "keydown", "b", "sleep", "0.2", "keyup", "b",
               "keyup", "shift"});
     EXPECT_TRUE(game.process().WaitForOutput("input: shift B", 10s)) << game.Output();
