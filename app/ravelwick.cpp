@@ -53,6 +53,7 @@ void RavelwickImpl::Initialise()
     scriptHost_->RunFunction("void initialise()");
     // A failed initialise leaves the host without an engine, and this does nothing.
     scriptHost_->CollectGarbageFull();
+    renderer_->SpriteManager()->BuildVirtualSpace();
 }
 
 void RavelwickImpl::CreateScriptHost()
