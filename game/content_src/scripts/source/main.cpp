@@ -1,15 +1,231 @@
 #include "dummy.h"
+#include "persisted.h"
+#include "controls.h"
+#include "world.h"
+#include "hud.h"
 
-// Placeholder until the sample game lands: proves the sources are translated and built.
+// Ravelwick: a runner collecting coins on a meadow. Arrows, A/D, a pad or a mouse click move the
+// player, Space or Up jumps, Escape opens the menu, F11 switches full screen.
+
+World world;
+Hud hud;
+Menu menu;
+qo_render_scene_ptr( overlay );
+qo_sound_ptr( music );
+uint frame = 0;
+
+void build_sprites()
+{
+	create_sprite_buffer( "ravelwick", 2040, 2040, 0 );
+	// Builds the set from the PNG frames only when the saved set lacks sprites (the first start).
+	qo_sprite_builder_ptr( builder ) = qo_sprite_builder( "ravelwick" );
+	builder.set_path( "ravelwick/player/" );
+	builder.add( 24, 64, "idle" );
+	builder.add( 24, 64, "run" );
+	builder.set_path( "ravelwick/items/" );
+	builder.add( 16, 16, "coin" );
+	builder.set_path( "ravelwick/sky/" );
+	builder.add( 80, 40, "cloud" );
+	builder.set_path( "ravelwick/" );
+	builder.add_tile( 1 );
+	builder.build();
+
+	qo_font_builder_ptr( fonts ) = qo_font_builder();
+	fonts.add_font( "DejaVuSans.ttf", "sans", 24 );
+	fonts.add_font( "DejaVuSans.ttf", "sans", 36 );
+	fonts.add_font( "DejaVuSans-Bold.ttf", "title", 64 );
+	fonts.build_font();
+	build_virtual_texture_space();
+}
+
+void start_audio()
+{
+	load_sound( "sfx/", "coin" );
+	load_sound( "sfx/", "jump" );
+	load_sound( "sfx/", "select" );
+	load_stream( "music/", "theme", 0 );
+	apply_volumes();
+	@music = play_stream_global( "theme", 1, true, 1.0f );
+}
+
+void apply_volumes()
+{
+	set_volume_music( config_persist.music_volume );
+	set_volume_sfx( config_persist.sound_volume );
+}
+
 void initialise()
 {
-	print( "Ravelwick scripts initialised\n" );
+	load_saved_state();
+	stats_persist.runs++;
+	set_fullscreen( config_persist.full_screen );
+	set_background_colour( 0xFF203040 );
+	build_sprites();
+
+	world.create();
+	@overlay = qo_render_scene( 2, 2 );
+	add_scene_to_renderer( overlay );
+	hud.create( overlay );
+	menu.create( overlay );
+	start_audio();
+	set_input_game();
+	print( "game: run " + stats_persist.runs + ", music " + menu.percent( config_persist.music_volume ) +
+		", sounds " + menu.percent( config_persist.sound_volume ) + "\n" );
+}
+
+void play_sfx( string name )
+{
+	play_sound_global( name, false, 1.0f );
+}
+
+void toggle_full_screen()
+{
+	config_persist.full_screen = !get_fullscreen();
+	set_fullscreen( config_persist.full_screen );
+	print( config_persist.full_screen ? "game: full screen on\n" : "game: full screen off\n" );
+	menu.update_labels();
+}
+
+// The mouse in scene units, from the centre of the view.
+float mouse_scene_x()
+{
+	float w = get_screen_width();
+	return w > 0 ? ( get_mouse_x() - w * 0.5f ) * scene_width / w : 0;
+}
+
+float mouse_scene_y()
+{
+	float h = get_screen_height();
+	return h > 0 ? ( get_mouse_y() - h * 0.5f ) * scene_height / h : 0;
+}
+
+float mouse_world_x()
+{
+	return mouse_scene_x() / view_scale + world.camera_x;
+}
+
+void play_step( float dt )
+{
+	if ( menu_pressed() )
+	{
+		menu.open = true;
+		menu.selected = MENU_RESUME;
+		menu.update_labels();
+		print( "game: menu, player at " + int( world.player.x ) + "\n" );
+		return;
+	}
+	if ( mouse_check_pressed( 1 ) )
+	{
+		world.player.target_x = mouse_world_x();
+		world.player.has_target = true;
+		print( "game: walk to " + int( world.player.target_x ) + "\n" );
+	}
+	uint picked = world.step( dt );
+	if ( world.jumped )
+	{
+		play_sfx( "jump" );
+		print( "game: jump\n" );
+	}
+	for ( uint i = 0; i < picked; i++ )
+	{
+		play_sfx( "coin" );
+		stats_persist.coins_total++;
+		print( "game: coin " + stats_persist.coins_total + "\n" );
+	}
+	if ( world.round_coins > stats_persist.best_round )
+		stats_persist.best_round = world.round_coins;
+}
+
+void change_volume( int direction )
+{
+	if ( menu.selected == MENU_MUSIC )
+		config_persist.music_volume = clamp_unit( config_persist.music_volume + direction * 0.1f );
+	else if ( menu.selected == MENU_SOUND )
+		config_persist.sound_volume = clamp_unit( config_persist.sound_volume + direction * 0.1f );
+	else
+		return;
+	apply_volumes();
+	menu.update_labels();
+	play_sfx( "select" );
+}
+
+void choose( uint item )
+{
+	play_sfx( "select" );
+	if ( item == MENU_RESUME )
+		menu.open = false;
+	else if ( item == MENU_MUSIC || item == MENU_SOUND )
+		change_volume( 1 );
+	else if ( item == MENU_SCREEN )
+		toggle_full_screen();
+	else if ( item == MENU_QUIT )
+	{
+		save_state();
+		print( "game: quit\n" );
+		exit_game();
+	}
+}
+
+void menu_step()
+{
+	if ( menu_pressed() )
+	{
+		menu.open = false;
+		return;
+	}
+	if ( menu_up_pressed() )
+	{
+		menu.selected = ( menu.selected + MENU_ITEMS - 1 ) % MENU_ITEMS;
+		play_sfx( "select" );
+	}
+	if ( menu_down_pressed() )
+	{
+		menu.selected = ( menu.selected + 1 ) % MENU_ITEMS;
+		play_sfx( "select" );
+	}
+	if ( menu_left_pressed() )
+		change_volume( -1 );
+	if ( menu_right_pressed() )
+		change_volume( 1 );
+	int scroll = mouse_scroll();
+	if ( scroll != 0 )
+		change_volume( scroll > 0 ? 1 : -1 );
+
+	uint hovered = menu.item_at( mouse_scene_x(), mouse_scene_y() );
+	if ( mouse_check_pressed( 1 ) && hovered < MENU_ITEMS )
+	{
+		menu.selected = hovered;
+		choose( hovered );
+		return;
+	}
+	if ( accept_pressed() )
+		choose( menu.selected );
 }
 
 void main()
 {
+	update_input();
+	float dt = get_time_delta();
+	if ( dt > 0.05f )
+		dt = 0.05f;
+	frame++;
+	if ( frame == 60 )
+		print( "game: running, view " + get_screen_width() + " x " + get_screen_height() + "\n" );
+	if ( keyboard_check_pressed( KEY_F11 ) )
+		toggle_full_screen();
+	if ( menu.open )
+		menu_step();
+	else
+		play_step( dt );
+	stats_persist.seconds_played += dt;
+	hud.update( world.round_coins, stats_persist.coins_total );
+	update_input_end();
 }
 
 void draw()
 {
+	world.draw();
+	hud.draw();
+	if ( menu.open )
+		menu.draw();
 }

@@ -1,0 +1,81 @@
+#pragma once
+#include "dummy.h"
+
+// What the game keeps between runs. The engine saves the members marked persist of the globals
+// config_persist, stats_persist and fog_presets.
+class GameConfig
+{
+public:
+	persist float music_volume;
+	persist float sound_volume;
+	persist bool full_screen;
+	persist bool configured;
+
+	GameConfig()
+	{
+		music_volume = 0.7f;
+		sound_volume = 0.8f;
+		full_screen = true;
+		configured = false;
+	}
+};
+
+class GameStats
+{
+public:
+	persist uint runs;
+	persist uint coins_total;
+	persist uint best_round;
+	persist float seconds_played;
+};
+
+// Colours that distant layers fade towards, nearest layer first.
+class FogPresets
+{
+public:
+	persist array<uint> colours;
+};
+
+GameConfig config_persist;
+GameStats stats_persist;
+FogPresets fog_presets;
+
+const uint STATS_SLOT = 1;
+
+void load_saved_state()
+{
+	load_config_persist();
+	load_stats_persist_engine( STATS_SLOT );
+	load_fog_presets();
+	if ( !config_persist.configured )
+	{
+		config_persist = GameConfig();
+		config_persist.configured = true;
+	}
+	if ( fog_presets.colours.length() < 3 )
+	{
+		fog_presets.colours.resize( 0 );
+		fog_presets.colours.insertLast( 0xFF9FC4E0 );
+		fog_presets.colours.insertLast( 0xFFB8D4EA );
+		fog_presets.colours.insertLast( 0xFFD2E4F2 );
+	}
+	config_persist.music_volume = clamp_unit( config_persist.music_volume );
+	config_persist.sound_volume = clamp_unit( config_persist.sound_volume );
+}
+
+void save_state()
+{
+	save_config_persist();
+	save_stats_persist( STATS_SLOT );
+	save_fog_presets();
+	print( "game: saved config and stats\n" );
+}
+
+float clamp_unit( float v )
+{
+	if ( v < 0 )
+		return 0;
+	if ( v > 1 )
+		return 1;
+	return v;
+}
