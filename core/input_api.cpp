@@ -1,9 +1,7 @@
 #include "core/input_api.h"
 
-#include "core/debug_stream.h"
 #include "core/input.h"
-
-#include <cstdlib>
+#include "core/registration_check.h"
 
 using namespace AngelScript;
 
@@ -125,23 +123,6 @@ void update_input_end()
 }
 } // namespace input_api
 
-namespace
-{
-void Check(int result, const char* declaration)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << declaration << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)declaration;
-#endif
-}
-} // namespace
-
 void RegisterInputApi(asIScriptEngine* engine)
 {
     using namespace input_api;
@@ -169,5 +150,6 @@ void RegisterInputApi(asIScriptEngine* engine)
         {"void update_input_end()", asFUNCTION(update_input_end)},
     };
     for (const auto& f : functions)
-        Check(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL), f.declaration);
+        CheckRegistration(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL),
+                          f.declaration);
 }

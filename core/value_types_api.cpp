@@ -1,8 +1,8 @@
 #include "core/value_types_api.h"
 
-#include "core/debug_stream.h"
 #include "core/maths.h"
 #include "core/random.h"
+#include "core/registration_check.h"
 #include "core/value_types.h"
 
 #include <algorithm>
@@ -17,20 +17,6 @@ using namespace AngelScript;
 namespace
 {
 
-void Check(int result, const std::string& what)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << what << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)what;
-#endif
-}
-
 struct Registrar
 {
     asIScriptEngine* engine;
@@ -38,25 +24,26 @@ struct Registrar
 
     void Property(const std::string& declaration, int offset) const
     {
-        Check(engine->RegisterObjectProperty(type, declaration.c_str(), offset), declaration);
+        CheckRegistration(engine->RegisterObjectProperty(type, declaration.c_str(), offset), declaration);
     }
     void Method(const std::string& declaration, const asSFuncPtr& function, asDWORD convention) const
     {
-        Check(engine->RegisterObjectMethod(type, declaration.c_str(), function, convention), declaration);
+        CheckRegistration(engine->RegisterObjectMethod(type, declaration.c_str(), function, convention),
+                          declaration);
     }
     void Constructor(const std::string& declaration, const asSFuncPtr& function) const
     {
-        Check(engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, declaration.c_str(), function,
-                                              asCALL_CDECL_OBJLAST),
-              declaration);
+        CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, declaration.c_str(),
+                                                          function, asCALL_CDECL_OBJLAST),
+                          declaration);
     }
 };
 
 template <typename T> void DeclareType(asIScriptEngine* engine, const char* name, asDWORD extraFlags)
 {
-    Check(engine->RegisterObjectType(name, sizeof(T),
-                                     asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<T>() | extraFlags),
-          name);
+    CheckRegistration(engine->RegisterObjectType(name, sizeof(T),
+                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<T>() | extraFlags),
+                      name);
 }
 
 // Constructors take their arguments, then the memory to construct; a null address is ignored.
@@ -446,5 +433,6 @@ void RegisterMathsApi(asIScriptEngine* engine)
         {"float lengthdir_y(float,float)", asFUNCTION(LengthdirY)},
     };
     for (const Function& f : functions)
-        Check(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL), f.declaration);
+        CheckRegistration(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL),
+                          f.declaration);
 }

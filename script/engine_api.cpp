@@ -131,20 +131,6 @@ void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& 
 }
 } // namespace
 
-void CheckRegistration(int result, const char* what)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << what << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)what;
-#endif
-}
-
 void SetEngineHost(asIScriptEngine* engine, ScriptHost* host)
 {
     engine->SetUserData(host, kHostUserData);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registration_check.h"
+
 #include <angelscript.h>
 
 class ScriptHost;
@@ -13,7 +15,3 @@ void RegisterEngineApi(AngelScript::asIScriptEngine* engine);
 // version); without one they fall back to harmless defaults.
 void SetEngineHost(AngelScript::asIScriptEngine* engine, ScriptHost* host);
 ScriptHost* GetEngineHost(AngelScript::asIScriptEngine* engine);
-
-// Fails loudly in test builds (RAVELWICK_CHECK_REGISTRATION), so a rejected declaration cannot hide
-// until the scripts' build.
-void CheckRegistration(int result, const char* what);

@@ -1,6 +1,6 @@
 #include "script/script_array.h"
 
-#include "core/debug_stream.h"
+#include "core/registration_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,20 +13,6 @@ using namespace AngelScript;
 
 namespace
 {
-
-void Check(int result, const char* what)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << what << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)what;
-#endif
-}
 
 constexpr asPWORD kCompareCacheId = 1000;
 constexpr asUINT kMaxBytes = 0xFFFFFFF4u;
@@ -858,7 +844,8 @@ bool Empty(const CScriptArray& self)
 void RegisterScriptArray(asIScriptEngine* engine)
 {
     engine->SetTypeInfoUserDataCleanupCallback(ReleaseArrayCompareCache, kCompareCacheId);
-    Check(engine->RegisterObjectType("array<class T>", 0, asOBJ_REF | asOBJ_GC | asOBJ_TEMPLATE), "array<T>");
+    CheckRegistration(engine->RegisterObjectType("array<class T>", 0, asOBJ_REF | asOBJ_GC | asOBJ_TEMPLATE),
+                      "array<T>");
 
     struct Behaviour
     {
@@ -878,7 +865,7 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {asBEHAVE_RELEASE, "void f()", asMETHOD(CScriptArray, Release), asCALL_THISCALL},
     };
     for (const Behaviour& b : behaviours)
-        Check(
+        CheckRegistration(
             engine->RegisterObjectBehaviour("array<T>", b.behaviour, b.declaration, b.function, b.convention),
             b.declaration);
 
@@ -918,8 +905,8 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {"void set_length(uint)", asMETHODPR(CScriptArray, Resize, (asUINT), void), asCALL_THISCALL},
     };
     for (const Method& m : methods)
-        Check(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
-              m.declaration);
+        CheckRegistration(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
+                          m.declaration);
 
     const Behaviour collector[] = {
         {asBEHAVE_GETREFCOUNT, "int f()", asMETHOD(CScriptArray, GetRefCount), asCALL_THISCALL},
@@ -929,7 +916,7 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {asBEHAVE_RELEASEREFS, "void f(int&in)", asMETHOD(CScriptArray, ReleaseAllHandles), asCALL_THISCALL},
     };
     for (const Behaviour& b : collector)
-        Check(
+        CheckRegistration(
             engine->RegisterObjectBehaviour("array<T>", b.behaviour, b.declaration, b.function, b.convention),
             b.declaration);
 
@@ -942,8 +929,8 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {"void erase(uint)", asMETHOD(CScriptArray, RemoveAt), asCALL_THISCALL},
     };
     for (const Method& m : aliases)
-        Check(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
-              m.declaration);
+        CheckRegistration(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
+                          m.declaration);
 
-    Check(engine->RegisterDefaultArrayType("array<T>"), "default array");
+    CheckRegistration(engine->RegisterDefaultArrayType("array<T>"), "default array");
 }

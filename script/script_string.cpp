@@ -1,6 +1,6 @@
 #include "script/script_string.h"
 
-#include "core/debug_stream.h"
+#include "core/registration_check.h"
 
 #include <clocale>
 #include <cstdint>
@@ -14,20 +14,6 @@ using namespace AngelScript;
 
 namespace
 {
-
-void Check(int result, const char* what)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << what << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)what;
-#endif
-}
 
 // A script can ask for any width; the text it gets is capped so a stray number cannot eat the heap.
 constexpr unsigned kMaxFormatWidth = 4096;
@@ -274,18 +260,18 @@ double ScriptParseFloat(const std::string& text, asUINT* byteCount)
 template <typename T> void RegisterNumberOperators(asIScriptEngine* engine, const char* type)
 {
     const std::string t(type);
-    Check(engine->RegisterObjectMethod("string", ("string &opAssign(" + t + ")").c_str(),
-                                       asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST),
-          "string opAssign(number)");
-    Check(engine->RegisterObjectMethod("string", ("string &opAddAssign(" + t + ")").c_str(),
-                                       asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST),
-          "string opAddAssign(number)");
-    Check(engine->RegisterObjectMethod("string", ("string opAdd(" + t + ") const").c_str(),
-                                       asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST),
-          "string opAdd(number)");
-    Check(engine->RegisterObjectMethod("string", ("string opAdd_r(" + t + ") const").c_str(),
-                                       asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST),
-          "string opAdd_r(number)");
+    CheckRegistration(engine->RegisterObjectMethod("string", ("string &opAssign(" + t + ")").c_str(),
+                                                   asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST),
+                      "string opAssign(number)");
+    CheckRegistration(engine->RegisterObjectMethod("string", ("string &opAddAssign(" + t + ")").c_str(),
+                                                   asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST),
+                      "string opAddAssign(number)");
+    CheckRegistration(engine->RegisterObjectMethod("string", ("string opAdd(" + t + ") const").c_str(),
+                                                   asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST),
+                      "string opAdd(number)");
+    CheckRegistration(engine->RegisterObjectMethod("string", ("string opAdd_r(" + t + ") const").c_str(),
+                                                   asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST),
+                      "string opAdd_r(number)");
 }
 
 } // namespace
@@ -373,20 +359,21 @@ double ParseFloat(const std::string& text, unsigned* byteCount)
 
 void RegisterScriptString(asIScriptEngine* engine)
 {
-    Check(engine->RegisterObjectType("string", sizeof(std::string),
-                                     asOBJ_VALUE | asGetTypeTraits<std::string>()),
-          "string");
-    Check(engine->RegisterStringFactory("string", &LiteralFactory()), "string factory");
+    CheckRegistration(engine->RegisterObjectType("string", sizeof(std::string),
+                                                 asOBJ_VALUE | asGetTypeTraits<std::string>()),
+                      "string");
+    CheckRegistration(engine->RegisterStringFactory("string", &LiteralFactory()), "string factory");
 
-    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(Construct),
-                                          asCALL_CDECL_OBJLAST),
-          "string()");
-    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f(const string &in)",
-                                          asFUNCTION(CopyConstruct), asCALL_CDECL_OBJLAST),
-          "string(const string &in)");
-    Check(engine->RegisterObjectBehaviour("string", asBEHAVE_DESTRUCT, "void f()", asFUNCTION(Destruct),
-                                          asCALL_CDECL_OBJLAST),
-          "~string");
+    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f()",
+                                                      asFUNCTION(Construct), asCALL_CDECL_OBJLAST),
+                      "string()");
+    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT,
+                                                      "void f(const string &in)", asFUNCTION(CopyConstruct),
+                                                      asCALL_CDECL_OBJLAST),
+                      "string(const string &in)");
+    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_DESTRUCT, "void f()",
+                                                      asFUNCTION(Destruct), asCALL_CDECL_OBJLAST),
+                      "~string");
 
     struct Method
     {
@@ -409,7 +396,7 @@ void RegisterScriptString(asIScriptEngine* engine)
         {"const uint8 &opIndex(uint) const", asFUNCTION(CharAt)},
     };
     for (const Method& method : methods)
-        Check(
+        CheckRegistration(
             engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
             method.declaration);
 
@@ -427,25 +414,27 @@ void RegisterScriptString(asIScriptEngine* engine)
         {"int findLast(const string &in, int start = -1) const", asFUNCTION(FindLast)},
     };
     for (const Method& method : boolMethods)
-        Check(
+        CheckRegistration(
             engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
             method.declaration);
 
-    Check(engine->RegisterGlobalFunction(
-              "string formatInt(int64 val, const string &in options, uint width = 0)",
-              asFUNCTION(ScriptFormatInt), asCALL_CDECL),
-          "formatInt");
-    Check(engine->RegisterGlobalFunction(
-              "string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)",
-              asFUNCTION(ScriptFormatFloat), asCALL_CDECL),
-          "formatFloat");
-    Check(engine->RegisterGlobalFunction(
-              "int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)",
-              asFUNCTION(ScriptParseInt), asCALL_CDECL),
-          "parseInt");
-    Check(engine->RegisterGlobalFunction("double parseFloat(const string &in, uint &out byteCount = 0)",
-                                         asFUNCTION(ScriptParseFloat), asCALL_CDECL),
-          "parseFloat");
+    CheckRegistration(engine->RegisterGlobalFunction(
+                          "string formatInt(int64 val, const string &in options, uint width = 0)",
+                          asFUNCTION(ScriptFormatInt), asCALL_CDECL),
+                      "formatInt");
+    CheckRegistration(
+        engine->RegisterGlobalFunction(
+            "string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)",
+            asFUNCTION(ScriptFormatFloat), asCALL_CDECL),
+        "formatFloat");
+    CheckRegistration(engine->RegisterGlobalFunction(
+                          "int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)",
+                          asFUNCTION(ScriptParseInt), asCALL_CDECL),
+                      "parseInt");
+    CheckRegistration(
+        engine->RegisterGlobalFunction("double parseFloat(const string &in, uint &out byteCount = 0)",
+                                       asFUNCTION(ScriptParseFloat), asCALL_CDECL),
+        "parseFloat");
 
     const Method aliases[] = {
         {"uint size() const", asFUNCTION(Length)},
@@ -454,7 +443,7 @@ void RegisterScriptString(asIScriptEngine* engine)
         {"int rfind(const string &in, int start = -1) const", asFUNCTION(FindLast)},
     };
     for (const Method& method : aliases)
-        Check(
+        CheckRegistration(
             engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
             method.declaration);
 }

@@ -1,28 +1,12 @@
 #include "script/string_utils.h"
 
-#include "core/debug_stream.h"
+#include "core/registration_check.h"
 #include "script/script_array.h"
-
-#include <cstdlib>
 
 using namespace AngelScript;
 
 namespace
 {
-
-void Check(int result, const char* what)
-{
-#ifdef RAVELWICK_CHECK_REGISTRATION
-    if (result < 0)
-    {
-        debugStream << "Script registration failed (" << result << "): " << what << "\n";
-        std::abort();
-    }
-#else
-    (void)result;
-    (void)what;
-#endif
-}
 
 CScriptArray* ScriptSplit(const std::string& delimiter, const std::string& self)
 {
@@ -74,10 +58,10 @@ std::string JoinStrings(const CScriptArray& parts, const std::string& delimiter)
 
 void RegisterStringUtils(asIScriptEngine* engine)
 {
-    Check(engine->RegisterObjectMethod("string", "array<string>@ split(const string &in) const",
-                                       asFUNCTION(ScriptSplit), asCALL_CDECL_OBJLAST),
-          "string split");
-    Check(engine->RegisterGlobalFunction("string join(const array<string> &in, const string &in)",
-                                         asFUNCTION(ScriptJoin), asCALL_CDECL),
-          "join");
+    CheckRegistration(engine->RegisterObjectMethod("string", "array<string>@ split(const string &in) const",
+                                                   asFUNCTION(ScriptSplit), asCALL_CDECL_OBJLAST),
+                      "string split");
+    CheckRegistration(engine->RegisterGlobalFunction("string join(const array<string> &in, const string &in)",
+                                                     asFUNCTION(ScriptJoin), asCALL_CDECL),
+                      "join");
 }
