@@ -7,39 +7,28 @@
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
 #include "core/path_safety.h"
-
-#include <cstdio>
-#include <cstring>
+#include "core/whole_file.h"
 
 namespace
 {
 
-bool ReadWholeFile(const std::string& path, std::shared_ptr<const unsigned char>& owner, uint32_t& size)
+// The whole file in one memory-pool block owned by `owner`.
+bool ReadStreamFile(const std::string& path, std::shared_ptr<const unsigned char>& owner, uint32_t& size)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
     // The memory reader keeps 32-bit positions.
-    if (length < 0 || static_cast<unsigned long>(length) > 0xFFFFFFFFul)
-    {
-        std::fclose(file);
-        return false;
-    }
-    auto* data = static_cast<unsigned char*>(PoolAlloc(static_cast<size_t>(length) + 1));
-    if (!data)
-    {
-        std::fclose(file);
-        return false;
-    }
-    const size_t got = std::fread(data, 1, static_cast<size_t>(length), file);
-    std::fclose(file);
-    owner = std::shared_ptr<const unsigned char>(data, [](const unsigned char* p)
-                                                 { PoolFree(const_cast<unsigned char*>(p)); });
-    size = static_cast<uint32_t>(got);
-    return true;
+    return ReadWholeFileInto(path, 0xFFFFFFFFu,
+                             [&](size_t length) -> void*
+                             {
+                                 // One spare byte keeps an empty file's block a real one.
+                                 auto* data = static_cast<unsigned char*>(PoolAlloc(length + 1));
+                                 if (data == nullptr)
+                                     return nullptr;
+                                 owner = std::shared_ptr<const unsigned char>(
+                                     data,
+                                     [](const unsigned char* p) { PoolFree(const_cast<unsigned char*>(p)); });
+                                 size = static_cast<uint32_t>(length);
+                                 return data;
+                             }) == WholeFileRead::Read;
 }
 
 // A folder from a script may name sub-folders of the audio content, nothing above or beside it.
@@ -271,7 +260,7 @@ void qoAudio::LoadStream(const std::string& folder, const std::string& name, uin
         return;
     const std::string path = "content/audio/" + folder + name + ".ogg";
     SoundRecord record;
-    if (!ReadWholeFile(path, record.owner, record.size))
+    if (!ReadStreamFile(path, record.owner, record.size))
         return;
     record.data = record.owner.get();
     record.position = 0;

@@ -4,28 +4,53 @@
 #include <fstream>
 #include <system_error>
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes)
+WholeFileRead ReadWholeFileInto(const std::string& path, size_t maxBytes,
+                                const std::function<void*(size_t size)>& place)
 {
-    bytes.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        return false;
+        return WholeFileRead::Missing;
+    }
+    // A folder opens as a stream on Linux, with a size that means nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+    {
+        return WholeFileRead::Failed;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
     if (length < 0 || static_cast<uint64_t>(length) > maxBytes)
     {
-        return false;
+        return WholeFileRead::Failed;
     }
     in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length))
+    void* data = place(static_cast<size_t>(length));
+    if (length == 0)
+    {
+        return WholeFileRead::Read;
+    }
+    if (data == nullptr || !in.read(static_cast<char*>(data), length))
+    {
+        return WholeFileRead::Failed;
+    }
+    return WholeFileRead::Read;
+}
+
+WholeFileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes)
+{
+    bytes.clear();
+    const WholeFileRead result = ReadWholeFileInto(path, maxBytes,
+                                                   [&bytes](size_t size) -> void*
+                                                   {
+                                                       bytes.resize(size);
+                                                       return bytes.data();
+                                                   });
+    if (result != WholeFileRead::Read)
     {
         bytes.clear();
-        return false;
     }
-    return true;
+    return result;
 }
 
 bool SaveFileAtomically(const std::string& path, const void* data, size_t size)
@@ -38,10 +63,10 @@ bool SaveFileAtomically(const std::string& path, const void* data, size_t size)
             return false;
         }
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
+        // Closing flushes the last bytes; a full disk may only show here.
+        out.close();
         if (!out)
         {
-            out.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             return false;

@@ -2,13 +2,11 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/whole_file.h"
 #include "script/bytecode_probe.h"
 #include "script/bytecode_stream.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 using namespace AngelScript;
@@ -44,21 +42,6 @@ bool ReadName(qoBitStream& stream, std::string& name)
     return !stream.Failed();
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes, bool& missing)
-{
-    std::ifstream in(path, std::ios::binary);
-    missing = !in;
-    if (missing)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > qoBitStream::kMaxBytes)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    return static_cast<bool>(in);
-}
 } // namespace
 
 bool WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const PersistedMemberNames& names,
@@ -115,24 +98,8 @@ bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& name
         return false;
     }
 
-    const std::string temporary = path + ".tmp";
+    if (!SaveFileAtomically(path, stream.GetData(), bytes))
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(stream.GetData()), bytes);
-        out.close();
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            debugStream << "Could not save script data: " << path << "\n";
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-    {
-        std::filesystem::remove(temporary, error);
         debugStream << "Could not save script data: " << path << "\n";
         return false;
     }
@@ -144,11 +111,11 @@ CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames&
 {
     if (module == nullptr)
         return CacheLoadResult::Missing;
-    std::vector<unsigned char> file;
-    bool missing = false;
-    const bool read = ReadFile(path, file, missing);
-    if (missing)
+    std::vector<uint8_t> file;
+    const WholeFileRead result = ReadWholeFile(path, file, qoBitStream::kMaxBytes);
+    if (result == WholeFileRead::Missing)
         return CacheLoadResult::Missing;
+    const bool read = result == WholeFileRead::Read;
 
     qoBitStream stream;
     stream.Attach(file.data(), static_cast<uint32_t>(file.size()));

@@ -137,7 +137,7 @@ void LoadPersistFile(const PersistContext& context, PersistFileKind kind, unsign
 {
     const std::string path = PersistFilePath(kind, slot);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, kMaxFileBytes))
+    if (ReadWholeFile(path, bytes, kMaxFileBytes) != WholeFileRead::Read)
     {
         if (kind == PersistFileKind::Stats)
         {

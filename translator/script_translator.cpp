@@ -1,8 +1,8 @@
 #include "translator/script_translator.h"
 
 #include "core/debug_stream.h"
+#include "core/whole_file.h"
 
-#include <filesystem>
 #include <fstream>
 
 namespace
@@ -30,24 +30,14 @@ bool IsSafeFileName(const std::string& name)
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+bool ReadSource(const std::string& path, std::string& text)
 {
-    std::error_code error;
-    // A folder opens as a stream on Linux but has no bytes to give.
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
+    return ReadWholeFileInto(path, text.max_size(),
+                             [&text](size_t size) -> void*
+                             {
+                                 text.resize(size);
+                                 return text.data();
+                             }) == WholeFileRead::Read;
 }
 } // namespace
 
@@ -87,7 +77,7 @@ bool ScriptTranslator::QueueFile(const std::string& name)
 void ScriptTranslator::TranslateFile(const std::string& name)
 {
     std::string text;
-    if (!ReadWholeFile(sourceFolder_ + name, text))
+    if (!ReadSource(sourceFolder_ + name, text))
     {
         debugStream << "Could not open " << name << "\n";
         return;
