@@ -32,6 +32,11 @@ RavelwickImpl::~RavelwickImpl()
 {
     // Renderer, script host, audio system and HTTP request manager go first, the logic thread last.
     logicThread_->Stop();
+    // What the scripts still hold (render scenes, text fields, sounds, script objects whose destructors
+    // run now) reaches the renderer and the audio system as it goes, so the engine lets go of it while
+    // both still stand.
+    if (scriptHost_)
+        scriptHost_->ShutDownEngine();
     renderer_.reset();
     scriptHost_.reset();
     audio_.reset();

@@ -65,12 +65,23 @@ ScriptHost::ScriptHost(RavelwickImpl* app, qoRenderer* renderer, qoSpriteManager
 
 ScriptHost::~ScriptHost()
 {
-    if (context_ != nullptr)
-        context_->Release();
-    if (engine_ != nullptr)
-        engine_->ShutDownAndRelease();
+    ShutDownEngine();
     if (g_script_host == this)
         g_script_host = nullptr;
+}
+
+void ScriptHost::ShutDownEngine()
+{
+    if (context_ != nullptr)
+        context_->Release();
+    context_ = nullptr;
+    // Script destructors run in here and may still call into the host.
+    if (engine_ != nullptr)
+        engine_->ShutDownAndRelease();
+    engine_ = nullptr;
+    module_ = nullptr;
+    entityType_ = nullptr;
+    failed_ = true;
 }
 
 void ScriptHost::SetupEngine()

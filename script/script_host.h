@@ -38,7 +38,8 @@ struct PersistTypeIds
 // failures, and keeps the tables the persistence and level code read. One instance exists.
 //
 // After a run that does not finish, no script runs again in this process; the engine itself stays alive
-// (objects that other threads still hold may belong to it) and is freed by the destructor.
+// (objects that other threads still hold may belong to it) and is freed by ShutDownEngine or the
+// destructor.
 class ScriptHost
 {
 public:
@@ -52,6 +53,10 @@ public:
 
     // Message callback, the core registration (RegisterEngineApi) and the context.
     void SetupEngine();
+    // Frees the context and the engine with every object the scripts still hold; their release may reach
+    // the renderer and the audio system, so the application calls this while both still stand. No script
+    // runs afterwards. The destructor does it when nobody did.
+    void ShutDownEngine();
     // Translates and builds the sources or loads the cache, then the type ids and the persist index.
     void Load();
     void Compile();

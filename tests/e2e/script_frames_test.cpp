@@ -99,3 +99,49 @@ TEST(ScriptFrames, AGameWithoutSourcesRunsFromTheCachedBytecode)
     EXPECT_EQ(printed[1], "script: main 1");
     EXPECT_EQ(printed[2], "script: draw 1");
 }
+
+TEST(ScriptFrames, ScriptObjectsLetGoAtShutdownWhileTheRendererStillStands)
+{
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameFolder folder;
+    folder.CopyFromRepo("content/shaders");
+    // The global's destructor runs when the engine goes, and reaches the renderer through its scene and
+    // the screen size.
+    folder.Write("content_src/scripts/source/main.cpp", R"(class Farewell
+{
+    qo_render_scene@ scene;
+    Farewell()
+    {
+        @scene = qo_render_scene(2, 2);
+    }
+    ~Farewell()
+    {
+        scene.draw_rectangle(0, 0, 0, 0, 10, 10, 0, 0xFFFFFFFF);
+        print("script: farewell " + get_screen_width() + "\n");
+    }
+}
+Farewell farewell;
+int frame = 0;
+void initialise()
+{
+}
+void main()
+{
+    frame++;
+    if (frame == 2)
+        exit_game();
+}
+void draw()
+{
+}
+)");
+
+    GameRun game(folder, xvfb);
+    const ProcessResult result = game.Wait(30s);
+    ASSERT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> printed = LinesStartingWith(result.output, "script: farewell ");
+    ASSERT_EQ(printed.size(), 1u) << result.output;
+    EXPECT_NE(printed[0], "script: farewell 0") << result.output;
+}

@@ -126,6 +126,26 @@ TEST_F(ScriptHostTest, GarbageLeftByARunIsCollectedByTheStepsAfterIt)
     EXPECT_EQ(alive(), 0u);
 }
 
+TEST_F(ScriptHostTest, ShuttingTheEngineDownRunsScriptDestructorsThenNoScriptRunsAgain)
+{
+    WriteScript("main.cpp", "class Farewell { ~Farewell() { print(\"farewell\\n\"); } }\n"
+                            "Farewell farewell;\n"
+                            "void main() { print(\"main\\n\"); }\n");
+    auto host = MakeHost();
+    Log([&] { host->Load(); });
+    ASSERT_NE(host->GetEngine(), nullptr);
+
+    // The application shuts the engine down before the parts the destructors may reach go.
+    EXPECT_EQ(Log([&] { host->ShutDownEngine(); }), "farewell\n");
+    EXPECT_TRUE(host->Failed());
+    EXPECT_EQ(host->GetEngine(), nullptr);
+    EXPECT_EQ(host->GetModule(), nullptr);
+    EXPECT_EQ(host->GetContext(), nullptr);
+    EXPECT_EQ(Log([&] { host->Step(); }), "");
+    EXPECT_EQ(Log([&] { host->ShutDownEngine(); }), "");
+    EXPECT_EQ(Log([&] { host.reset(); }), "");
+}
+
 TEST_F(ScriptHostTest, ConstructionLogsTheWorkingDirectoryAndMakesTheScriptsFolder)
 {
     std::unique_ptr<ScriptHost> host;
