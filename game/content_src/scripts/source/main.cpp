@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "world.h"
 #include "hud.h"
+#include "music.h"
 
 // Ravelwick: a runner collecting coins on a meadow. Arrows, A/D, a pad or a mouse click move the
 // player, Space or Up jumps, Escape opens the menu, F11 switches full screen.
@@ -11,7 +12,8 @@ World world;
 Hud hud;
 Menu menu;
 qo_render_scene_ptr( overlay );
-qo_sound_ptr( music );
+MusicPlayer music;
+SoundKeeper sounds;
 uint frame = 0;
 
 void build_sprites()
@@ -43,9 +45,9 @@ void start_audio()
 	load_sound( "sfx/", "coin" );
 	load_sound( "sfx/", "jump" );
 	load_sound( "sfx/", "select" );
-	load_stream( "music/", "theme", 0 );
+	music.load();
 	apply_volumes();
-	@music = play_stream_global( "theme", 1, true, 1.0f );
+	music.start();
 }
 
 void apply_volumes()
@@ -75,7 +77,7 @@ void initialise()
 
 void play_sfx( string name )
 {
-	play_sound_global( name, false, 1.0f );
+	sounds.play( name );
 }
 
 void toggle_full_screen()
@@ -147,6 +149,8 @@ void change_volume( int direction )
 	apply_volumes();
 	menu.update_labels();
 	play_sfx( "select" );
+	print( "game: music " + menu.percent( config_persist.music_volume ) + ", sounds " +
+		menu.percent( config_persist.sound_volume ) + "\n" );
 }
 
 void choose( uint item )
@@ -206,6 +210,8 @@ void main()
 {
 	update_input();
 	float dt = get_time_delta();
+	music.step( dt );
+	sounds.step( dt );
 	if ( dt > 0.05f )
 		dt = 0.05f;
 	frame++;

@@ -1,0 +1,397 @@
+// The sample game in game/ played end to end: the real executable on a copy of the game's content, driven
+// with keys and the mouse through xdotool, captured from the window, started a second time from what the
+// first start built, and heard through OpenAL Soft's wave-file writer.
+
+#include "tests/support/game_run.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace
+{
+// ASan builds build the fonts and sprite sets slowly; the first frames can take a while.
+constexpr auto kStartDeadline = 120s;
+
+struct Rgb
+{
+    int r = 0, g = 0, b = 0;
+};
+
+struct Picture
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels; // 0xAARRGGBB
+    Rgb At(uint32_t x, uint32_t y) const
+    {
+        const uint32_t c = pixels[size_t(y) * width + x];
+        return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+    }
+};
+
+bool ReadCapture(const fs::path& file, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels.resize(size_t(image.width) * image.height);
+    return png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
+}
+
+// The game's content as a fresh clone has it: nothing that a start generates, fonts from Debian's package.
+void PrepareSampleGame(const GameFolder& folder)
+{
+    ASSERT_TRUE(folder.CopyFromRepo("content"));
+    ASSERT_TRUE(folder.CopyFromRepo("content_src"));
+    for (const char* generated : {"content/scripts", "content/sprites", "content_src/scripts/as",
+                                  "content_src/sprites_debug", "content_src/fonts"})
+        fs::remove_all(folder.root() / generated);
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+        folder.CopyTree(fs::path("/usr/share/fonts/truetype/dejavu") / font,
+                        std::string("content_src/fonts/") + font);
+}
+
+int WidthOf(const Xvfb& xvfb, unsigned long window)
+{
+    ProcessResult info = xvfb.Run({"xwininfo", "-id", std::to_string(window)});
+    size_t at = info.output.find("Width:");
+    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+}
+
+bool WaitForWidth(const Xvfb& xvfb, unsigned long window, int width)
+{
+    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;)
+    {
+        if (WidthOf(xvfb, window) == width)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Holds a key long enough for several frames to see it down.
+void Tap(const Xvfb& xvfb, const std::string& key, const char* seconds = "0.2")
+{
+    xvfb.Run({"xdotool", "keydown", key, "sleep", seconds, "keyup", key, "sleep", "0.15"});
+}
+
+// Keyboard focus can reach the window a little after it went full screen: the key is sent again until
+// the game has answered it.
+bool TapUntil(GameRun& game, const Xvfb& xvfb, const std::string& key, const char* seconds,
+              const std::string& answer)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        Tap(xvfb, key, seconds);
+        if (game.process().WaitForOutput(answer, 4s))
+            return true;
+    }
+    return false;
+}
+
+// Opens the menu and picks its last item, which saves and quits.
+bool QuitThroughMenu(GameRun& game, const Xvfb& xvfb)
+{
+    if (!TapUntil(game, xvfb, "Escape", "0.2", "game: menu"))
+        return false;
+    Tap(xvfb, "Up");
+    Tap(xvfb, "Return");
+    return true;
+}
+
+bool Bluish(Rgb c)
+{
+    return c.b > c.r + 60 && c.b > c.g + 20;
+}
+bool Gold(Rgb c)
+{
+    return c.r > 200 && c.g > 140 && c.b < 120;
+}
+// The player's cloak: blue over the green-grey hills.
+bool Cloak(Rgb c)
+{
+    return c.b > 140 && c.b > c.g + 50 && c.r < 110;
+}
+
+uint32_t Count(const Picture& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+               bool (*test)(Rgb))
+{
+    uint32_t n = 0;
+    for (uint32_t y = top; y < bottom && y < picture.height; ++y)
+        for (uint32_t x = left; x < right && x < picture.width; ++x)
+            n += test(picture.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+fs::file_time_type TimeOf(const fs::path& file)
+{
+    std::error_code error;
+    return fs::last_write_time(file, error);
+}
+} // namespace
+
+TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
+{
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameFolder folder;
+    PrepareSampleGame(folder);
+    const std::string dataHome = "XDG_DATA_HOME=" + (folder.root() / "data").string();
+    const fs::path user = folder.root() / "data/Ravelwick/user";
+    const fs::path spriteSet = folder.root() / "content/sprites/ravelwick";
+    const fs::path fontSet = folder.root() / "content/sprites/fonts";
+    const fs::path cache = folder.root() / "content/scripts/main2";
+
+    {
+        GameRun game(folder, xvfb, {dataHome});
+        ASSERT_TRUE(game.process().WaitForOutput("game: running", kStartDeadline)) << game.Output();
+        const unsigned long window = game.FindWindow();
+        ASSERT_NE(window, 0ul) << game.Output();
+        ASSERT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
+        std::this_thread::sleep_for(500ms);
+        const fs::path shot = folder.root() / "first.png";
+        ASSERT_TRUE(game.CaptureWindow(window, shot)) << game.Output();
+
+        // Running right reaches the first coin; Space jumps; a click sets where to walk.
+        EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1\n")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "space", "0.2", "game: jump\n")) << game.Output();
+        xvfb.Run({"xdotool", "mousemove", "--window", std::to_string(window), "200", "600", "sleep", "0.2",
+                  "mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+        EXPECT_TRUE(game.process().WaitForOutput("game: walk to -", 10s)) << game.Output();
+        // F11 leaves full screen and comes back.
+        EXPECT_TRUE(TapUntil(game, xvfb, "F11", "0.2", "game: full screen off\n")) << game.Output();
+        EXPECT_TRUE(WaitForWidth(xvfb, window, 1200)) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "F11", "0.2", "game: full screen on\n")) << game.Output();
+        EXPECT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
+        // In the menu: down to the music volume, one step up, then round to the last item.
+        ASSERT_TRUE(TapUntil(game, xvfb, "Escape", "0.2", "game: menu")) << game.Output();
+        Tap(xvfb, "Down");
+        EXPECT_TRUE(TapUntil(game, xvfb, "Right", "0.2", "game: music 80%, sounds 80%\n")) << game.Output();
+        Tap(xvfb, "Up");
+        Tap(xvfb, "Up");
+        Tap(xvfb, "Return");
+
+        const ProcessResult end = game.Wait(30s);
+        ASSERT_TRUE(end.exited) << end.output;
+        EXPECT_EQ(end.exitCode, 0) << end.output;
+        EXPECT_NE(end.output.find("game: saved config and stats\n"), std::string::npos) << end.output;
+        EXPECT_NE(end.output.find("you called SetQuit()"), std::string::npos) << end.output;
+        // A cold start builds the fonts and the sprite set and caches the compiled scripts.
+        EXPECT_NE(end.output.find("Glyph count:"), std::string::npos) << end.output;
+        EXPECT_NE(end.output.find("game: run 1, music 70%, sounds 80%\n"), std::string::npos) << end.output;
+        EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 1\n"),
+                  std::string::npos)
+            << end.output;
+
+        Picture picture;
+        ASSERT_TRUE(ReadCapture(shot, picture));
+        ASSERT_EQ(picture.width, 1920u);
+        ASSERT_EQ(picture.height, 1080u);
+        // The sky gradient between the clouds and the hills.
+        const Rgb sky = picture.At(1700, 320);
+        EXPECT_TRUE(Bluish(sky)) << sky.r << " " << sky.g << " " << sky.b;
+        EXPECT_NEAR(sky.r, 103, 16);
+        EXPECT_NEAR(sky.g, 145, 16);
+        EXPECT_NEAR(sky.b, 198, 16);
+        // The strip of grass on the ground tiles and the earth below it.
+        const Rgb grass = picture.At(1700, 848);
+        EXPECT_GT(grass.g, grass.r + 60) << grass.r << " " << grass.g << " " << grass.b;
+        const Rgb earth = picture.At(1700, 880);
+        EXPECT_TRUE(earth.r > 100 && earth.r < 150 && earth.g > 60 && earth.g < 100 && earth.b < 70)
+            << earth.r << " " << earth.g << " " << earth.b;
+        // The HUD's dark bar over the sky, and its gold coin counter in the glass panel at the top left.
+        const Rgb bar = picture.At(1700, 8);
+        EXPECT_LT(bar.r, 50) << bar.r << " " << bar.g << " " << bar.b;
+        EXPECT_LT(bar.b, sky.b - 60);
+        EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
+        // The player standing at the centre, feet on the grass, and the first coin to its right.
+        EXPECT_GT(Count(picture, 890, 700, 1030, 845, Cloak), 1500u);
+        EXPECT_EQ(Count(picture, 890, 500, 1030, 690, Cloak), 0u);
+        EXPECT_GT(Count(picture, 1225, 740, 1295, 800, Gold), 20u);
+    }
+    EXPECT_TRUE(fs::is_regular_file(user / "config"));
+    EXPECT_TRUE(fs::is_regular_file(user / "stats1"));
+    ASSERT_TRUE(fs::is_regular_file(spriteSet));
+    ASSERT_TRUE(fs::is_regular_file(fontSet));
+    ASSERT_TRUE(fs::is_regular_file(cache));
+    EXPECT_TRUE(fs::is_regular_file(folder.root() / "content_src/sprites_debug/ravelwick.png"));
+
+    // The second start is the game as shipped: no sources, no PNG frames, no fonts. It runs from the cached
+    // bytecode and the built sets, and reads the settings the first run saved.
+    const auto spriteTime = TimeOf(spriteSet), fontTime = TimeOf(fontSet), cacheTime = TimeOf(cache);
+    fs::remove_all(folder.root() / "content_src");
+    std::this_thread::sleep_for(20ms);
+    GameRun game(folder, xvfb, {dataHome});
+    ASSERT_TRUE(game.process().WaitForOutput("game: running", kStartDeadline)) << game.Output();
+    const unsigned long window = game.FindWindow();
+    ASSERT_NE(window, 0ul) << game.Output();
+    ASSERT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
+    std::this_thread::sleep_for(500ms);
+    const fs::path shot = folder.root() / "second.png";
+    ASSERT_TRUE(game.CaptureWindow(window, shot)) << game.Output();
+    ASSERT_TRUE(QuitThroughMenu(game, xvfb)) << game.Output();
+    const ProcessResult end = game.Wait(30s);
+    ASSERT_TRUE(end.exited) << end.output;
+    EXPECT_EQ(end.exitCode, 0) << end.output;
+    EXPECT_NE(end.output.find("Could not open main.cpp"), std::string::npos) << end.output;
+    EXPECT_EQ(end.output.find("Glyph count:"), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find("game: run 2, music 80%, sounds 80%\n"), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 1\n"), std::string::npos)
+        << end.output;
+    EXPECT_EQ(TimeOf(spriteSet), spriteTime);
+    EXPECT_EQ(TimeOf(fontSet), fontTime);
+    EXPECT_EQ(TimeOf(cache), cacheTime);
+
+    Picture picture;
+    ASSERT_TRUE(ReadCapture(shot, picture));
+    ASSERT_EQ(picture.width, 1920u);
+    EXPECT_GT(Count(picture, 890, 700, 1030, 845, Cloak), 1500u);
+    EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
+}
+
+namespace
+{
+// The samples of a 16-bit PCM wave file, channels interleaved. OpenAL Soft's writer finishes its header
+// only when the device closes; when the sizes are not filled in, the data runs to the end of the file.
+bool ReadWave(const fs::path& file, std::vector<int16_t>& samples, int& channels, int& rate)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    auto u16 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    int bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = u32(at + 4);
+        const size_t body = at + 8;
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && body + 16 <= bytes.size())
+        {
+            channels = int(u16(body + 2));
+            rate = int(u32(body + 4));
+            bits = int(u16(body + 14));
+        }
+        else if (std::memcmp(&bytes[at], "data", 4) == 0)
+        {
+            if (bits != 16 || channels < 1)
+                return false;
+            size_t end = bytes.size();
+            if (size != 0 && size <= end - body)
+                end = body + size;
+            samples.resize((end - body) / 2);
+            std::memcpy(samples.data(), &bytes[body], samples.size() * 2);
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// Share of a window's energy at one frequency (Goertzel), from 0 to about 1.
+double ToneShare(const std::vector<double>& mono, size_t start, size_t length, double frequency, int rate)
+{
+    const double w = 2.0 * M_PI * frequency / rate;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (size_t i = start; i < start + length; ++i)
+    {
+        // A Hann window keeps the neighbouring tones from leaking in.
+        const double x = mono[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i - start) / double(length)));
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += x * x;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return energy > 0 ? power / (energy * double(length) / 2.0) : 0.0;
+}
+} // namespace
+
+TEST(SampleGame, TheWrittenAudioHoldsTheMusicAndTheCoinSound)
+{
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameFolder folder;
+    PrepareSampleGame(folder);
+    const fs::path wave = folder.root() / "out.wav";
+    const fs::path conf = folder.Write("alsoft.conf", "[general]\ndrivers = wave\nchannels = stereo\n"
+                                                      "sample-type = int16\nfrequency = 44100\nhrtf = false\n"
+                                                      "[wave]\nfile = " +
+                                                          wave.string() + "\n");
+    GameRun game(folder, xvfb,
+                 {"XDG_DATA_HOME=" + (folder.root() / "data").string(), "ALSOFT_CONF=" + conf.string(),
+                  "ALSOFT_DRIVERS=wave"});
+    ASSERT_TRUE(game.process().WaitForOutput("game: running", kStartDeadline)) << game.Output();
+    const unsigned long window = game.FindWindow();
+    ASSERT_NE(window, 0ul) << game.Output();
+    ASSERT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
+    EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1\n")) << game.Output();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(QuitThroughMenu(game, xvfb)) << game.Output();
+    const ProcessResult end = game.Wait(30s);
+    ASSERT_TRUE(end.exited) << end.output;
+    EXPECT_EQ(end.exitCode, 0) << end.output;
+
+    std::vector<int16_t> samples;
+    int channels = 0, rate = 0;
+    ASSERT_TRUE(ReadWave(wave, samples, channels, rate)) << end.output;
+    ASSERT_EQ(rate, 44100);
+    std::vector<double> mono(samples.size() / size_t(channels));
+    for (size_t i = 0; i < mono.size(); ++i)
+        for (int c = 0; c < channels; ++c)
+            mono[i] += samples[i * size_t(channels) + size_t(c)];
+    ASSERT_GT(mono.size(), size_t(rate) * 3) << "the writer wrote less than 3 seconds";
+
+    // Music from its start (after the start-up's silence) to the end: the quarter seconds carry sound,
+    // and the theme's notes (the arpeggio of its first bar at 440 Hz) stand out somewhere.
+    constexpr size_t kWindow = 4096;
+    auto rmsAt = [&](size_t start)
+    {
+        double sum = 0;
+        for (size_t i = start; i < start + kWindow; ++i)
+            sum += mono[i] * mono[i];
+        return std::sqrt(sum / kWindow);
+    };
+    const size_t quarter = size_t(rate) / 4;
+    size_t first = 0;
+    while (first + kWindow <= mono.size() && rmsAt(first) < 200)
+        first += quarter;
+    size_t windows = 0, loud = 0;
+    for (size_t start = first; start + kWindow + size_t(rate) / 2 <= mono.size(); start += quarter)
+    {
+        ++windows;
+        loud += rmsAt(start) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(windows, 8u) << "less than two seconds of music";
+    // The bars are separate streams started one after the other, with short gaps between them.
+    EXPECT_GE(loud * 4, windows * 3) << loud << " of " << windows << " quarter seconds carry sound";
+    double best440 = 0, best1319 = 0;
+    for (size_t start = first; start + kWindow <= mono.size(); start += kWindow / 4)
+    {
+        best440 = std::max(best440, ToneShare(mono, start, kWindow, 440.0, rate));
+        best1319 = std::max(best1319, ToneShare(mono, start, kWindow, 1318.5, rate));
+    }
+    EXPECT_GT(best440, 0.3);
+    // The coin's high square-wave note (1319 Hz) is in no other sound of the game.
+    EXPECT_GT(best1319, 0.15);
+}
