@@ -1,7 +1,7 @@
 #include "core/input.h"
 #include "core/input_api.h"
 #include "core/value_types_api.h"
-#include "tests/core/script_snippets.h"
+#include "tests/support/script_snippets.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/random.h"
 #include "core/value_types.h"
-#include "tests/core/script_snippets.h"
+#include "tests/support/script_snippets.h"
 
 #include <gtest/gtest.h>
 

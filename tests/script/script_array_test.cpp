@@ -3,7 +3,7 @@
 #include "core/value_types_api.h"
 #include "script/script_string.h"
 
-#include "tests/core/script_snippets.h"
+#include "tests/support/script_snippets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "script/script_string.h"
 
-#include "tests/core/script_snippets.h"
+#include "tests/support/script_snippets.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

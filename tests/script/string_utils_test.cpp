@@ -2,7 +2,7 @@
 
 #include "script/script_array.h"
 #include "script/script_string.h"
-#include "tests/core/script_snippets.h"
+#include "tests/support/script_snippets.h"
 
 #include <gtest/gtest.h>
 
