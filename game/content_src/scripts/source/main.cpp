@@ -37,7 +37,7 @@ void build_sprites()
 	fonts.add_font( "DejaVuSans.ttf", "sans", 36 );
 	fonts.add_font( "DejaVuSans-Bold.ttf", "title", 64 );
 	fonts.build_font();
-	build_virtual_texture_space();
+	// The engine lays the built sets out in texture space once initialise() returns.
 }
 
 void start_audio()
@@ -215,6 +215,8 @@ void main()
 	if ( dt > 0.05f )
 		dt = 0.05f;
 	frame++;
+	if ( frame == 1 )
+		print( "game: first frame\n" );
 	if ( frame == 60 )
 		print( "game: running, view " + get_screen_width() + " x " + get_screen_height() + "\n" );
 	if ( keyboard_check_pressed( KEY_F11 ) )
