@@ -1,8 +1,8 @@
 #include "tests/support/game_run.h"
+#include "tests/support/x_window.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -32,22 +32,9 @@ void draw()
 }
 )";
 
-int WidthOf(const Xvfb& xvfb, unsigned long window)
-{
-    ProcessResult info = xvfb.Run({"xwininfo", "-id", std::to_string(window)});
-    size_t at = info.output.find("Width:");
-    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
-}
-
 bool WaitForWidth(const Xvfb& xvfb, unsigned long window, int width)
 {
-    for (auto end = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < end;)
-    {
-        if (WidthOf(xvfb, window) == width)
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return WaitForWindowSize(xvfb, window, width, -1, 15s).width == width;
 }
 
 size_t Count(const std::string& text, const std::string& needle)
@@ -73,18 +60,9 @@ TEST(GameFocus, BehindAnotherWindowTimeStandsStillAndFullScreenComesBackInFront)
     ASSERT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
     ASSERT_TRUE(game.process().WaitForOutput("focus: moving", 10s)) << game.Output();
 
-    Subprocess other({"xmessage", "-name", "other", "in front"}, {xvfb.DisplayVariable()});
-    unsigned long otherWindow = 0;
-    for (auto end = std::chrono::steady_clock::now() + 15s;
-         otherWindow == 0 && std::chrono::steady_clock::now() < end;)
-    {
-        otherWindow = std::strtoul(xvfb.Run({"xdotool", "search", "--classname", "^other$"}).output.c_str(),
-                                   nullptr, 10);
-        if (otherWindow == 0)
-            std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_NE(otherWindow, 0u) << other.Output();
-    xvfb.Run({"xdotool", "windowfocus", "--sync", std::to_string(otherWindow)});
+    OtherWindow other(xvfb);
+    ASSERT_NE(other.id(), 0u) << other.Output();
+    xvfb.Run({"xdotool", "windowfocus", "--sync", std::to_string(other.id())});
     EXPECT_TRUE(game.process().WaitForOutput("focus: still", 10s)) << game.Output();
     EXPECT_TRUE(WaitForWidth(xvfb, window, 1200)) << game.Output();
 

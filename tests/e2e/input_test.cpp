@@ -1,8 +1,8 @@
 #include "tests/support/game_run.h"
+#include "tests/support/x_window.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -54,13 +54,6 @@ void draw()
 {
 }
 )";
-
-int WidthOf(const Xvfb& xvfb, unsigned long window)
-{
-    ProcessResult info = xvfb.Run({"xwininfo", "-id", std::to_string(window)});
-    size_t at = info.output.find("Width:");
-    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
-}
 } // namespace
 
 TEST(GameInput, KeysAndMouseSentToTheWindowReachTheScripts)
@@ -76,10 +69,7 @@ TEST(GameInput, KeysAndMouseSentToTheWindowReachTheScripts)
     ASSERT_NE(window, 0u) << game.Output();
     ASSERT_TRUE(game.process().WaitForOutput("input: running", 20s)) << game.Output();
     // Full screen is applied once the window is in front, and only then does input count.
-    for (auto end = std::chrono::steady_clock::now() + 15s;
-         WidthOf(xvfb, window) != 1920 && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(WidthOf(xvfb, window), 1920) << game.Output();
+    ASSERT_EQ(WaitForWindowSize(xvfb, window, 1920, -1, 15s).width, 1920) << game.Output();
 
     const std::string id = std::to_string(window);
     // Each key is held long enough for a few frames to see it down. Keyboard focus can reach the window a
