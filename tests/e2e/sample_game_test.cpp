@@ -109,9 +109,10 @@ bool TapUntil(GameRun& game, const Xvfb& xvfb, const std::string& key, const cha
 // Opens the menu and picks its last item, which saves and quits.
 bool QuitThroughMenu(GameRun& game, const Xvfb& xvfb)
 {
-    if (!TapUntil(game, xvfb, "Escape", "0.2", "game: menu"))
+    if (!TapUntil(game, xvfb, "Escape", "0.2", "game: menu, player at"))
         return false;
-    Tap(xvfb, "Up");
+    if (!TapUntil(game, xvfb, "Up", "0.2", "game: menu item 4\n"))
+        return false;
     Tap(xvfb, "Return");
     return true;
 }
@@ -181,11 +182,11 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         EXPECT_TRUE(TapUntil(game, xvfb, "F11", "0.2", "game: full screen on\n")) << game.Output();
         EXPECT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
         // In the menu: down to the music volume, one step up, then round to the last item.
-        ASSERT_TRUE(TapUntil(game, xvfb, "Escape", "0.2", "game: menu")) << game.Output();
-        Tap(xvfb, "Down");
+        ASSERT_TRUE(TapUntil(game, xvfb, "Escape", "0.2", "game: menu, player at")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "Down", "0.2", "game: menu item 1\n")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "Right", "0.2", "game: music 80%, sounds 80%\n")) << game.Output();
-        Tap(xvfb, "Up");
-        Tap(xvfb, "Up");
+        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 0\n")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 4\n")) << game.Output();
         Tap(xvfb, "Return");
 
         const ProcessResult end = game.Wait(30s);

@@ -170,6 +170,13 @@ void choose( uint item )
 	}
 }
 
+void select_item( uint item )
+{
+	menu.selected = item;
+	play_sfx( "select" );
+	print( "game: menu item " + item + "\n" );
+}
+
 void menu_step()
 {
 	if ( menu_pressed() )
@@ -178,15 +185,9 @@ void menu_step()
 		return;
 	}
 	if ( menu_up_pressed() )
-	{
-		menu.selected = ( menu.selected + MENU_ITEMS - 1 ) % MENU_ITEMS;
-		play_sfx( "select" );
-	}
+		select_item( ( menu.selected + MENU_ITEMS - 1 ) % MENU_ITEMS );
 	if ( menu_down_pressed() )
-	{
-		menu.selected = ( menu.selected + 1 ) % MENU_ITEMS;
-		play_sfx( "select" );
-	}
+		select_item( ( menu.selected + 1 ) % MENU_ITEMS );
 	if ( menu_left_pressed() )
 		change_volume( -1 );
 	if ( menu_right_pressed() )
