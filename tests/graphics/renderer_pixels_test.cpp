@@ -205,6 +205,49 @@ TEST_F(RendererPixels, ViewIsLetterboxedIntoTheClientArea)
     }
 }
 
+TEST_F(RendererPixels, EveryViewRowAndColumnShowsOnceBehindOddBars)
+{
+    struct Case
+    {
+        int width, height;
+    };
+    // Bars of 30.5 rows, and of 20.5 columns: pixel centres fall half a view pixel off.
+    const Case cases[] = {{320, 241}, {361, 180}};
+    for (const Case& c : cases)
+    {
+        Start(c.width, c.height);
+        qo_render_scene* scene = AddScene(1, 1);
+        scene->DrawRectangle(0, 0, -160, -90, 160, 90, 0, 0xFFFFFFFF);
+        // The first and last view row and column in colours of their own.
+        scene->DrawRectangle(0, 0, -160, -90, 160, -89, 0, 0xFFFF0000);
+        scene->DrawRectangle(0, 0, -160, 89, 160, 90, 0, 0xFF00FF00);
+        scene->DrawRectangle(0, 0, -160, -80, -159, 80, 0, 0xFF0000FF);
+        scene->DrawRectangle(0, 0, 159, -80, 160, 80, 0, 0xFFFF00FF);
+        Frame();
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height);
+        int counts[5] = {};
+        for (int y = 0; y < c.height; ++y)
+        {
+            const uint32_t p = At(c.width / 2, y);
+            counts[0] += p == 0xFFFF0000u;
+            counts[1] += p == 0xFF00FF00u;
+            counts[2] += p == 0xFFFFFFFFu;
+        }
+        for (int x = 0; x < c.width; ++x)
+        {
+            const uint32_t p = At(x, c.height / 2);
+            counts[3] += p == 0xFF0000FFu;
+            counts[4] += p == 0xFFFF00FFu;
+        }
+        EXPECT_EQ(counts[0], 1) << label;
+        EXPECT_EQ(counts[1], 1) << label;
+        EXPECT_EQ(counts[2], 178) << label;
+        EXPECT_EQ(counts[3], 1) << label;
+        EXPECT_EQ(counts[4], 1) << label;
+        TearDown();
+    }
+}
+
 TEST_F(RendererPixels, DitheredGradientReachesBothEndColours)
 {
     Start(320, 180);
