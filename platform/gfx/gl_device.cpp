@@ -94,14 +94,11 @@ public:
         locked_ = false;
         usedVertices = std::min(usedVertices, capacity_);
         glBindBuffer(GL_ARRAY_BUFFER, name_);
-        // Orphan the old store so the driver need not wait for draws still reading it.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_) * GLsizeiptr(sizeof(Vertex)), nullptr,
-                     GL_STREAM_DRAW);
-        if (usedVertices > 0)
-        {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(usedVertices) * GLsizeiptr(sizeof(Vertex)),
-                            staging_.get());
-        }
+        // A new store of just the used range: the driver need not wait for draws still reading the old
+        // one, and copies no more than was written. Draws never reach past the used range.
+        glBufferData(GL_ARRAY_BUFFER,
+                     GLsizeiptr(std::max<uint32_t>(usedVertices, 1)) * GLsizeiptr(sizeof(Vertex)),
+                     staging_.get(), GL_STREAM_DRAW);
         return glGetError() == GL_NO_ERROR;
     }
     GLuint Name() const { return name_; }
