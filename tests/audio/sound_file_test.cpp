@@ -27,7 +27,10 @@ void PutU16(std::vector<unsigned char>& out, uint16_t v)
 void PutChunk(std::vector<unsigned char>& out, const char* id, uint32_t declaredSize,
               const std::vector<unsigned char>& body)
 {
-    out.insert(out.end(), id, id + 4);
+    // Room first: GCC 12 at -O3 misreads a range insert into an empty vector as an overflow.
+    out.reserve(out.size() + 8 + body.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(id[i]));
     PutU32(out, declaredSize);
     out.insert(out.end(), body.begin(), body.end());
 }

@@ -27,16 +27,18 @@ namespace
 class IgnoreLibraryLeaks
 {
 public:
-#if defined(__SANITIZE_ADDRESS__)
     IgnoreLibraryLeaks()
     {
+#if defined(__SANITIZE_ADDRESS__)
         __lsan_disable();
+#endif
     }
     ~IgnoreLibraryLeaks()
     {
+#if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
-    }
 #endif
+    }
     IgnoreLibraryLeaks(const IgnoreLibraryLeaks&) = delete;
     IgnoreLibraryLeaks& operator=(const IgnoreLibraryLeaks&) = delete;
 };
