@@ -80,24 +80,17 @@ TEST(WholeFile, CallerMemoryIsAskedForOnceAndMayRefuse)
     EXPECT_EQ(placed, "payload");
 
     int calls = 0;
-    EXPECT_EQ(ReadWholeFileInto(path, 100,
-                                [&calls](size_t) -> void*
-                                {
-                                    ++calls;
-                                    return nullptr;
-                                }),
-              WholeFileRead::Failed);
+    auto refuse = [&calls](size_t) -> void*
+    {
+        ++calls;
+        return nullptr;
+    };
+    EXPECT_EQ(ReadWholeFileInto(path, 100, refuse), WholeFileRead::Failed);
     EXPECT_EQ(calls, 1);
 
     // Over the limit nothing is asked for.
     calls = 0;
-    EXPECT_EQ(ReadWholeFileInto(path, 3,
-                                [&calls](size_t) -> void*
-                                {
-                                    ++calls;
-                                    return nullptr;
-                                }),
-              WholeFileRead::Failed);
+    EXPECT_EQ(ReadWholeFileInto(path, 3, refuse), WholeFileRead::Failed);
     EXPECT_EQ(calls, 0);
 }
 
