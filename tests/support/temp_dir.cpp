@@ -36,7 +36,8 @@ std::string TempDir::Read(const std::filesystem::path& file)
     return text.str();
 }
 
-ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path())
+ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path())
 {
     std::filesystem::current_path(dir);
 }
