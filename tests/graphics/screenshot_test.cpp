@@ -222,13 +222,12 @@ TEST_F(ScreenshotTest, UnloadingTheEditorSetDropsTheSlots)
 // A level file: magic, version at byte 6, the picture's size at byte 44, the picture from byte 48.
 Bytes LevelFile(uint16_t version, const Bytes& png, uint32_t declaredSize, size_t tail)
 {
-    Bytes file(48, 0);
+    Bytes file(48 + png.size() + tail, 0);
     std::memcpy(file.data(), "VX_LVL", 6);
     file[6] = uint8_t(version);
     file[7] = uint8_t(version >> 8);
     std::memcpy(file.data() + 44, &declaredSize, 4);
-    file.insert(file.end(), png.begin(), png.end());
-    file.insert(file.end(), tail, 0);
+    std::copy(png.begin(), png.end(), file.begin() + 48);
     return file;
 }
 
