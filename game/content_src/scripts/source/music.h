@@ -1,9 +1,9 @@
 #pragma once
 #include "dummy.h"
 
-// The theme is eight half-second bars, each its own stream. A stream started outside a level is never
-// refilled, so it plays only its first few chunks: each bar fits in them, and the next bar is started
-// when the previous one is over.
+// The theme is eight half-second bars, each its own stream. A stream started outside a level is
+// never topped up again, so it plays only its first few chunks: each bar fits in them, and the next
+// bar is started when the previous one is over.
 const uint BAR_COUNT = 8;
 const float BAR_SECONDS = 0.5f;
 

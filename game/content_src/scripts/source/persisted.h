@@ -1,7 +1,7 @@
 #pragma once
 #include "dummy.h"
 
-// What the game keeps between runs. The engine saves the members marked persist of the globals
+// What the game keeps between runs. The engine saves the marked members of the globals
 // config_persist, stats_persist and fog_presets.
 class GameConfig
 {
