@@ -18,6 +18,21 @@ QuadTransform SpriteTransform(float x, float y, float rotation, float scaleX, fl
     transform.d = m.yy;
     return transform;
 }
+
+// One textured quad for one piece of a frame, coloured and marked translucent as the frame asks.
+RenderPrimitive PieceQuad(const SpritePiece& piece, const SpriteFrame& frame, const QuadTransform& transform,
+                          uint32_t colour, uint32_t key)
+{
+    RenderPrimitive quad{};
+    quad.Init();
+    SetPieceQuad(quad, piece, transform);
+    quad.SetColour(colour, key, kDefaultFogWord);
+    if (frame.translucent != 0)
+    {
+        quad.key |= uint32_t(kKeyTranslucent) << 24;
+    }
+    return quad;
+}
 } // namespace
 
 void qo_render_scene::QueueSprite(uint32_t layer, uint32_t subLayer, uint32_t sprite, uint32_t frame,
@@ -45,14 +60,7 @@ void qo_render_scene::QueueSprite(uint32_t layer, uint32_t subLayer, uint32_t sp
         {
             break;
         }
-        RenderPrimitive quad{};
-        quad.Init();
-        SetPieceQuad(quad, *piece, transform);
-        quad.SetColour(colour, key, kDefaultFogWord);
-        if (spriteFrame->translucent != 0)
-        {
-            quad.key |= uint32_t(kKeyTranslucent) << 24;
-        }
+        RenderPrimitive quad = PieceQuad(*piece, *spriteFrame, transform, colour, key);
         if (RenderPrimitive* queued = QueuePrimitive(quad, layer, subLayer))
         {
             buffer->MapQuadToSlot(*queued, source->set);
@@ -86,14 +94,7 @@ void qo_render_scene::QueueTrailSprite(uint32_t sprite, uint32_t frame, qoSprite
         {
             break;
         }
-        RenderPrimitive quad{};
-        quad.Init();
-        SetPieceQuad(quad, *piece, transform);
-        quad.SetColour(colour, key, kDefaultFogWord);
-        if (spriteFrame->translucent != 0)
-        {
-            quad.key |= uint32_t(kKeyTranslucent) << 24;
-        }
+        RenderPrimitive quad = PieceQuad(*piece, *spriteFrame, transform, colour, key);
         for (RenderVertex& vertex : quad.vertices)
         {
             vertex.texcoord0[2] = a * k;
