@@ -137,6 +137,5 @@ std::vector<std::unique_ptr<GamePad>> OpenGamePads()
         debugStream << "Input: game pads unavailable\n";
         return pads;
     }
-    debugStream << "Input: " << static_cast<int>(pads.size()) << " game pads\n";
     return pads;
 }
