@@ -35,6 +35,7 @@ int ogg_mem_seek(void* source, ogg_int64_t offset, int whence)
         break;
     default:
         std::printf("*** ERROR *** Unknown seek command in VorbisSeek\n");
+        std::fflush(stdout);
         return 0;
     }
     // base and size fit 32 bits, so clamping the offset first keeps the sum from overflowing.

@@ -85,7 +85,10 @@ bool DecodeOggFile(const std::string& path, const std::string& name, DecodedSoun
 
 bool DecodeWaveFile(const std::string& path, DecodedSound& out)
 {
+    // The WAV messages go to standard output, which is block-buffered when redirected: each is flushed at
+    // once so it keeps its place beside the unbuffered debug log and survives an abnormal exit.
     std::printf("wave file \"%s\"\n", path.c_str());
+    std::fflush(stdout);
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
@@ -98,11 +101,13 @@ bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, DecodedSound& out)
     if (size < 4 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
     {
         std::printf("not RIFF\n");
+        std::fflush(stdout);
         return false;
     }
     if (size < 12 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     {
         std::printf("not WAVE\n");
+        std::fflush(stdout);
         return false;
     }
     uint32_t rate = 0;
