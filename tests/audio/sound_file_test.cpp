@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -190,6 +196,33 @@ TEST(WaveFile, FileIsNamedOnStandardOutput)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "wave file \"" + path.string() + "\"\n");
     EXPECT_EQ(out.left, std::vector<int16_t>{5});
     EXPECT_EQ(out.right, std::vector<int16_t>{6});
+}
+
+// Redirected standard output is block-buffered: the lines must already be in the file while the program
+// still runs, or a crash or kill loses them and they land out of order beside the unbuffered debug log.
+TEST(WaveFile, MessagesReachRedirectedStandardOutputAtOnce)
+{
+    TempDir dir;
+    const auto captured = dir / "stdout.txt";
+    const auto missing = dir / "missing.wav";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+
+    DecodedSound out;
+    const bool decoded = DecodeWaveFile(missing.string(), out);
+    std::ifstream in(captured, std::ios::binary);
+    const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(seen, "wave file \"" + missing.string() + "\"\nnot RIFF\n");
 }
 
 TEST(OggFile, StereoSplitsIntoItsChannelsAndMonoFeedsBoth)
