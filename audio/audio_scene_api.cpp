@@ -114,8 +114,8 @@ void RegisterAudioSceneApi(asIScriptEngine* engine)
         {"void load_stream(const string &in, const string &in, uint)", asFUNCTION(LoadStream)},
         {"qo_sound@ play_sound_global(const string &in, bool, float)", asFUNCTION(PlaySoundGlobal)},
         {"qo_sound@ play_stream_global(const string &in, uint, bool, float)", asFUNCTION(PlayStreamGlobal)},
-        {"void set_volume_sfx(float)", asFUNCTION(SetVolumeSfx)},
-        {"void set_volume_music(float)", asFUNCTION(SetVolumeMusic)},
+        {"void set_volume_sfx(float) property", asFUNCTION(SetVolumeSfx)},
+        {"void set_volume_music(float) property", asFUNCTION(SetVolumeMusic)},
     };
     for (const Function& function : functions)
         CheckRegistration(

@@ -377,7 +377,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
     time.Property("uint seconds", offsetof(qo_time, seconds));
     time.Property("uint milliseconds", offsetof(qo_time, milliseconds));
     time.Constructor("void f(float)", asFUNCTION(ConstructTime));
-    time.Method("void set_time_seconds(float)", asFUNCTION(TimeSetSeconds), asCALL_CDECL_OBJLAST);
+    time.Method("void set_time_seconds(float) property", asFUNCTION(TimeSetSeconds), asCALL_CDECL_OBJLAST);
 
     DeclareType<colour_xform>(engine, "colour_xform", 0);
     const Registrar x{engine, "colour_xform"};

@@ -75,7 +75,7 @@ void RegisterEntitySprites(asIScriptEngine* engine)
     const Method methods[] = {
         {"void cache(const string &in)", asMETHOD(qo_entity_sprites, Cache)},
         {"void add_sprite_set(const string &in, float)", asMETHOD(qo_entity_sprites, AddSpriteSet)},
-        {"void set_buffer(const string &in)", asMETHOD(qo_entity_sprites, SetBuffer)},
+        {"void set_buffer(const string &in) property", asMETHOD(qo_entity_sprites, SetBuffer)},
         {"uint get_tile_count(const string &in) property", asMETHOD(qo_entity_sprites, GetTileCount)},
         {"uint get_sprite_count(const string &in) property", asMETHOD(qo_entity_sprites, GetSpriteCount)},
         {"uint get_palette_count(const string &in) property", asMETHOD(qo_entity_sprites, GetPaletteCount)},

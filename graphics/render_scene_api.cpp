@@ -170,9 +170,9 @@ void RegisterRenderSceneApi(asIScriptEngine* engine)
     };
     const Function functions[] = {
         {"void add_scene_to_renderer(qo_render_scene@)", asFUNCTION(AddSceneToRenderer)},
-        {"int get_screen_width()", asFUNCTION(GetScreenWidth)},
-        {"int get_screen_height()", asFUNCTION(GetScreenHeight)},
-        {"void set_background_colour(uint)", asFUNCTION(SetBackgroundColour)},
+        {"int get_screen_width() property", asFUNCTION(GetScreenWidth)},
+        {"int get_screen_height() property", asFUNCTION(GetScreenHeight)},
+        {"void set_background_colour(uint) property", asFUNCTION(SetBackgroundColour)},
         {"void save_screenshot()", asFUNCTION(SaveScreenshot)},
         {"void load_screenshot_main(const string &in, uint)", asFUNCTION(LoadScreenshotMain)},
         {"void load_screenshot_download(const string &in, uint)", asFUNCTION(LoadScreenshotDownload)},

@@ -168,8 +168,8 @@ void RegisterEngineApi(asIScriptEngine* engine)
     Global(engine, "uint get_user_uid() property", asFUNCTION(GetUserUid));
     // Persisted config, stats and fog presets, level summaries and level deletion.
     RegisterPersistApi(engine);
-    Global(engine, "void set_backend_index(uint)", asFUNCTION(SetBackendIndex));
-    Global(engine, "void set_tracking_version(uint)", asFUNCTION(SetTrackingVersion));
+    Global(engine, "void set_backend_index(uint) property", asFUNCTION(SetBackendIndex));
+    Global(engine, "void set_tracking_version(uint) property", asFUNCTION(SetTrackingVersion));
     Global(engine, "void set_fullscreen(bool) property", asFUNCTION(SetFullscreen));
     Global(engine, "bool get_fullscreen() property", asFUNCTION(GetFullscreen));
     Global(engine, "void exit_game()", asFUNCTION(ExitGame));
