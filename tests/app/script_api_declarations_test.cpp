@@ -1,0 +1,788 @@
+// Every declaration the scripts are written against must be registered exactly so (types, const,
+// &in/&out, handles, return types): a script that names it otherwise does not compile. The engine is
+// registered as the application does it, and each row is looked up the way the compiler matches it.
+
+#include "audio/audio_scene_api.h"
+#include "core/input_api.h"
+#include "graphics/entity_sprites_api.h"
+#include "graphics/render_scene_api.h"
+#include "graphics/text_field_api.h"
+#include "tests/support/script_test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace AngelScript;
+
+namespace
+{
+enum class Kind
+{
+    Global,    // global function, looked up by declaration
+    Method,    // method of the type, looked up by declaration
+    Property,  // "type name": an object property, or a property accessor pair of that type
+    Factory,   // factory behaviour of a reference type, "X@ f(...)"
+    Construct, // construct behaviour of a value type, "void f(...)"
+};
+
+struct Declaration
+{
+    const char* type; // owning type ("" for globals); "array<int>" stands for array<T> with T = int
+    Kind kind;
+    const char* text;
+};
+
+// clang-format off
+const Declaration kDeclarations[] = {
+    // Core globals.
+    {"", Kind::Global, "void print(const string &in)"},
+    {"", Kind::Global, "void show_console()"},
+    {"", Kind::Global, "void clear_console()"},
+    {"", Kind::Global, "float get_time_delta()"},
+    {"", Kind::Global, "uint get_user_uid()"},
+    {"", Kind::Global, "int string_to_int(const string &in)"},
+    {"", Kind::Global, "float string_to_float(const string &in)"},
+    {"", Kind::Global, "uint get_level_list_download()"},
+    {"", Kind::Global, "uint get_level_list_user()"},
+    {"", Kind::Global, "uint get_level_list_dlc()"},
+    {"", Kind::Global, "string get_file_at_index(uint)"},
+    {"", Kind::Global, "void clear_file_list()"},
+    {"", Kind::Global, "void save_config_persist()"},
+    {"", Kind::Global, "void load_config_persist()"},
+    {"", Kind::Global, "void save_stats_persist(uint)"},
+    {"", Kind::Global, "void load_stats_persist_engine(uint)"},
+    {"", Kind::Global, "bool load_level_stats(const string &in)"},
+    {"", Kind::Global, "bool load_level_stats_download(const string &in)"},
+    {"", Kind::Global, "bool load_level_stats_user(const string &in)"},
+    {"", Kind::Global, "bool load_level_stats_dlc(const string &in)"},
+    {"", Kind::Global, "void save_fog_presets()"},
+    {"", Kind::Global, "void load_fog_presets()"},
+    {"", Kind::Global, "bool delete_level_user(const string &in)"},
+    {"", Kind::Global, "bool delete_level_download(const string &in)"},
+    {"", Kind::Global, "void set_backend_index(uint)"},
+    {"", Kind::Global, "void set_tracking_version(uint)"},
+    {"", Kind::Global, "void set_fullscreen(bool)"},
+    {"", Kind::Global, "bool get_fullscreen()"},
+    {"", Kind::Global, "void exit_game()"},
+    {"", Kind::Global, "string get_memory_stats_string()"},
+    {"", Kind::Global, "string get_memory_stats_size()"},
+    {"", Kind::Global, "string get_memory_stats_total()"},
+    {"", Kind::Global, "string get_memory_stats_total_size()"},
+    {"", Kind::Global, "string get_memory_stats_blocks_free()"},
+    {"", Kind::Global, "string get_memory_stats_blocks_used()"},
+    {"", Kind::Global, "string get_memory_stats_new_used()"},
+    {"", Kind::Global, "string get_memory_stats_new_returned()"},
+    {"", Kind::Global, "float round(float)"},
+    {"", Kind::Global, "float min(float, float)"},
+    {"", Kind::Global, "float max(float, float)"},
+    {"", Kind::Global, "int rand()"},
+    {"", Kind::Global, "uint blend_colours(uint, uint, float)"},
+    {"", Kind::Global, "float lerp(float, float, float)"},
+    {"", Kind::Global, "vec2 lerp(const vec2 &in, const vec2 &in, float)"},
+    {"", Kind::Global, "vec3 lerp(const vec3 &in, const vec3 &in, float)"},
+    {"", Kind::Global, "camera lerp(const camera &in, const camera &in, float)"},
+    {"", Kind::Global, "qo_rectangle lerp(const qo_rectangle &in, const qo_rectangle &in, float)"},
+    {"", Kind::Global, "uint hex_to_int(const string &in)"},
+    {"", Kind::Global, "string int_to_hex(uint)"},
+    {"", Kind::Global, "float point_distance(float,float,float,float)"},
+    {"", Kind::Global, "float point_angle(float,float,float,float)"},
+    {"", Kind::Global, "float lengthdir_x(float,float)"},
+    {"", Kind::Global, "float lengthdir_y(float,float)"},
+
+    // Maths add-on.
+    {"", Kind::Global, "float cos(float)"},
+    {"", Kind::Global, "float sin(float)"},
+    {"", Kind::Global, "float tan(float)"},
+    {"", Kind::Global, "float acos(float)"},
+    {"", Kind::Global, "float asin(float)"},
+    {"", Kind::Global, "float atan(float)"},
+    {"", Kind::Global, "float atan2(float,float)"},
+    {"", Kind::Global, "float cosh(float)"},
+    {"", Kind::Global, "float sinh(float)"},
+    {"", Kind::Global, "float tanh(float)"},
+    {"", Kind::Global, "float log(float)"},
+    {"", Kind::Global, "float log10(float)"},
+    {"", Kind::Global, "float pow(float, float)"},
+    {"", Kind::Global, "float sqrt(float)"},
+    {"", Kind::Global, "float ceil(float)"},
+    {"", Kind::Global, "float abs(float)"},
+    {"", Kind::Global, "float floor(float)"},
+    {"", Kind::Global, "float fraction(float)"},
+
+    // String globals and the string utilities.
+    {"", Kind::Global, "string formatInt(int64 val, const string &in options, uint width = 0)"},
+    {"", Kind::Global, "string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)"},
+    {"", Kind::Global, "int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)"},
+    {"", Kind::Global, "double parseFloat(const string &in, uint &out byteCount = 0)"},
+    {"", Kind::Global, "string join(const array<string> &in, const string &in)"},
+
+    // Input.
+    {"", Kind::Global, "bool keyboard_check(uint)"},
+    {"", Kind::Global, "bool keyboard_check_pressed(uint)"},
+    {"", Kind::Global, "bool keyboard_check_released(uint)"},
+    {"", Kind::Global, "bool keyboard_double_tap(uint)"},
+    {"", Kind::Global, "uint get_current_input()"},
+    {"", Kind::Global, "void remove_key_press(uint)"},
+    {"", Kind::Global, "bool mouse_check(uint8)"},
+    {"", Kind::Global, "bool mouse_check_pressed(uint8)"},
+    {"", Kind::Global, "bool mouse_check_released(uint8)"},
+    {"", Kind::Global, "int mouse_scroll()"},
+    {"", Kind::Global, "vec2 get_mouse_position()"},
+    {"", Kind::Global, "float get_mouse_x()"},
+    {"", Kind::Global, "float get_mouse_y()"},
+    {"", Kind::Global, "void set_input_main()"},
+    {"", Kind::Global, "void set_input_game()"},
+    {"", Kind::Global, "void update_input()"},
+    {"", Kind::Global, "void update_input_end()"},
+
+    // Renderer, render scenes, sprite buffers and screenshots.
+    {"", Kind::Global, "void add_scene_to_renderer(qo_render_scene@)"},
+    {"", Kind::Global, "int get_screen_width()"},
+    {"", Kind::Global, "int get_screen_height()"},
+    {"", Kind::Global, "void set_background_colour(uint)"},
+    {"", Kind::Global, "void save_screenshot()"},
+    {"", Kind::Global, "void load_screenshot_main(const string &in, uint)"},
+    {"", Kind::Global, "void load_screenshot_download(const string &in, uint)"},
+    {"", Kind::Global, "void load_screenshot_dlc(const string &in, uint)"},
+    {"", Kind::Global, "void load_screenshot_user(const string &in, uint)"},
+    {"", Kind::Global, "void set_sprite_buffer_scale(const string &in, uint)"},
+    {"", Kind::Global, "void create_sprite_buffer(const string &in, uint, uint, uint)"},
+    {"", Kind::Global, "void build_virtual_texture_space()"},
+    {"", Kind::Global, "void unload_sprite_set(const string &in)"},
+
+    // Audio.
+    {"", Kind::Global, "void load_sound(const string &in, const string &in)"},
+    {"", Kind::Global, "void load_stream(const string &in, const string &in, uint)"},
+    {"", Kind::Global, "qo_sound@ play_sound_global(const string &in, bool, float)"},
+    {"", Kind::Global, "qo_sound@ play_stream_global(const string &in, uint, bool, float)"},
+    {"", Kind::Global, "void set_volume_sfx(float)"},
+    {"", Kind::Global, "void set_volume_music(float)"},
+
+    // vec2
+    {"vec2", Kind::Property, "float x"},
+    {"vec2", Kind::Property, "float y"},
+    {"vec2", Kind::Construct, "void f()"},
+    {"vec2", Kind::Construct, "void f(const vec2 &in)"},
+    {"vec2", Kind::Construct, "void f(float, float)"},
+    {"vec2", Kind::Method, "vec2 &opAddAssign(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 &opSubAssign(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 &opMulAssign(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 &opDivAssign(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 &opMulAssign(float)"},
+    {"vec2", Kind::Method, "vec2 &opDivAssign(float)"},
+    {"vec2", Kind::Method, "vec2 opAdd(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 opSub(const vec2 &in)"},
+    {"vec2", Kind::Method, "vec2 opMul(const float) const"},
+    {"vec2", Kind::Method, "vec2 opMul_r(const float)"},
+    {"vec2", Kind::Method, "vec2 opDiv(const float)"},
+    {"vec2", Kind::Method, "float length() const"},
+
+    // vec3
+    {"vec3", Kind::Property, "float x"},
+    {"vec3", Kind::Property, "float y"},
+    {"vec3", Kind::Property, "float z"},
+    {"vec3", Kind::Construct, "void f()"},
+    {"vec3", Kind::Construct, "void f(const vec3 &in)"},
+    {"vec3", Kind::Construct, "void f(float, float, float)"},
+    {"vec3", Kind::Method, "vec3 &opAddAssign(const vec3 &in)"},
+    {"vec3", Kind::Method, "vec3 &opSubAssign(const vec3 &in)"},
+    {"vec3", Kind::Method, "vec3 &opMulAssign(const vec3 &in)"},
+    {"vec3", Kind::Method, "vec3 &opMulAssign(float)"},
+    {"vec3", Kind::Method, "vec3 &opDivAssign(const vec3 &in)"},
+    {"vec3", Kind::Method, "vec3 &opDivAssign(float)"},
+    {"vec3", Kind::Method, "vec3 opAdd(const vec3 &in) const"},
+    {"vec3", Kind::Method, "vec3 opSub(const vec3 &in) const"},
+    {"vec3", Kind::Method, "vec3 opMul(float) const"},
+    {"vec3", Kind::Method, "vec3 opMul_r(float) const"},
+    {"vec3", Kind::Method, "vec3 opDiv(float) const"},
+    {"vec3", Kind::Method, "float length() const"},
+
+    // vec4
+    {"vec4", Kind::Property, "float x"},
+    {"vec4", Kind::Property, "float y"},
+    {"vec4", Kind::Property, "float z"},
+    {"vec4", Kind::Property, "float w"},
+    {"vec4", Kind::Construct, "void f()"},
+    {"vec4", Kind::Construct, "void f(const vec4 &in)"},
+    {"vec4", Kind::Construct, "void f(float, float, float, float)"},
+    {"vec4", Kind::Method, "vec4 &opAddAssign(const vec4 &in)"},
+    {"vec4", Kind::Method, "vec4 &opSubAssign(const vec4 &in)"},
+    {"vec4", Kind::Method, "vec4 &opMulAssign(const vec4 &in)"},
+    {"vec4", Kind::Method, "vec4 &opMulAssign(float)"},
+    {"vec4", Kind::Method, "vec4 &opDivAssign(const vec4 &in)"},
+    {"vec4", Kind::Method, "vec4 &opDivAssign(float)"},
+    {"vec4", Kind::Method, "vec4 opAdd(const vec4 &in) const"},
+    {"vec4", Kind::Method, "vec4 opSub(const vec4 &in) const"},
+    {"vec4", Kind::Method, "vec4 opMul(const float)"},
+    {"vec4", Kind::Method, "vec4 opMul_r(const float)"},
+    {"vec4", Kind::Method, "vec4 opDiv(const float)"},
+    {"vec4", Kind::Method, "float length() const"},
+    {"vec4", Kind::Method, "qo_colour to_colour() const"},
+
+    // matrix2x2, qo_transform, camera: properties only.
+    {"matrix2x2", Kind::Property, "float xx"},
+    {"matrix2x2", Kind::Property, "float xy"},
+    {"matrix2x2", Kind::Property, "float yx"},
+    {"matrix2x2", Kind::Property, "float yy"},
+    {"qo_transform", Kind::Property, "vec2 position"},
+    {"qo_transform", Kind::Property, "matrix2x2 matrix"},
+    {"camera", Kind::Property, "float x"},
+    {"camera", Kind::Property, "float y"},
+    {"camera", Kind::Property, "float zoom"},
+    {"camera", Kind::Property, "float rotation"},
+
+    // qo_rectangle
+    {"qo_rectangle", Kind::Property, "float top"},
+    {"qo_rectangle", Kind::Property, "float left"},
+    {"qo_rectangle", Kind::Property, "float bottom"},
+    {"qo_rectangle", Kind::Property, "float right"},
+    {"qo_rectangle", Kind::Construct, "void f()"},
+    {"qo_rectangle", Kind::Construct, "void f(const qo_rectangle &in)"},
+    {"qo_rectangle", Kind::Construct, "void f(float, float, float, float)"},
+    {"qo_rectangle", Kind::Method, "float get_width()"},
+    {"qo_rectangle", Kind::Method, "float get_height()"},
+    {"qo_rectangle", Kind::Method, "bool is_point_inside(const vec2 &in)"},
+
+    // qo_colour: each channel reads and writes its own byte, through accessors.
+    {"qo_colour", Kind::Property, "float a"},
+    {"qo_colour", Kind::Property, "float r"},
+    {"qo_colour", Kind::Property, "float g"},
+    {"qo_colour", Kind::Property, "float b"},
+    {"qo_colour", Kind::Method, "uint to_uint() const"},
+    {"qo_colour", Kind::Method, "vec4 to_vec4() const"},
+
+    // qo_time
+    {"qo_time", Kind::Property, "uint minutes"},
+    {"qo_time", Kind::Property, "uint seconds"},
+    {"qo_time", Kind::Property, "uint milliseconds"},
+    {"qo_time", Kind::Construct, "void f(float)"},
+    {"qo_time", Kind::Method, "void set_time_seconds(float)"},
+
+    // colour_xform
+    {"colour_xform", Kind::Property, "uint colour"},
+    {"colour_xform", Kind::Property, "uint old_colour"},
+    {"colour_xform", Kind::Property, "float r"},
+    {"colour_xform", Kind::Property, "float g"},
+    {"colour_xform", Kind::Property, "float b"},
+    {"colour_xform", Kind::Property, "float h"},
+    {"colour_xform", Kind::Property, "float s"},
+    {"colour_xform", Kind::Property, "float l"},
+    {"colour_xform", Kind::Method, "void update_from_colour() const"},
+    {"colour_xform", Kind::Method, "void update_from_rgb() const"},
+    {"colour_xform", Kind::Method, "void update_from_hsl() const"},
+    {"colour_xform", Kind::Method, "float get_hue_from_rgb(float, float, float) const"},
+    {"colour_xform", Kind::Method, "vec4 get_colour_from_hue(float) const"},
+    {"colour_xform", Kind::Method, "vec4 get_colour_from_rgb(float, float, float) const"},
+    {"colour_xform", Kind::Method, "vec4 get_colour_from_hsl(float, float, float) const"},
+
+    // array<T>, checked on its int instance.
+    {"array<int>", Kind::Factory, "array<int>@ f()"},
+    {"array<int>", Kind::Factory, "array<int>@ f(uint)"},
+    {"array<int>", Kind::Factory, "array<int>@ f(uint, const int &in)"},
+    {"array<int>", Kind::Method, "int &opIndex(uint)"},
+    {"array<int>", Kind::Method, "const int &opIndex(uint) const"},
+    {"array<int>", Kind::Method, "array<int> &opAssign(const array<int>&in)"},
+    {"array<int>", Kind::Method, "void insertAt(uint, const int&in)"},
+    {"array<int>", Kind::Method, "void insert(uint, const int&in)"},
+    {"array<int>", Kind::Method, "void removeAt(uint)"},
+    {"array<int>", Kind::Method, "void erase(uint)"},
+    {"array<int>", Kind::Method, "void insertLast(const int&in)"},
+    {"array<int>", Kind::Method, "void push_back(const int&in)"},
+    {"array<int>", Kind::Method, "void removeLast()"},
+    {"array<int>", Kind::Method, "void pop_back()"},
+    {"array<int>", Kind::Method, "uint length() const"},
+    {"array<int>", Kind::Method, "uint get_length() const"},
+    {"array<int>", Kind::Method, "uint size() const"},
+    {"array<int>", Kind::Method, "void reserve(uint)"},
+    {"array<int>", Kind::Method, "void resize(uint)"},
+    {"array<int>", Kind::Method, "void set_length(uint)"},
+    {"array<int>", Kind::Method, "void sortAsc()"},
+    {"array<int>", Kind::Method, "void sortAsc(uint, uint)"},
+    {"array<int>", Kind::Method, "void sortDesc()"},
+    {"array<int>", Kind::Method, "void sortDesc(uint, uint)"},
+    {"array<int>", Kind::Method, "void reverse()"},
+    {"array<int>", Kind::Method, "int find(const int&in) const"},
+    {"array<int>", Kind::Method, "int find(uint, const int&in) const"},
+    {"array<int>", Kind::Method, "bool opEquals(const array<int>&in) const"},
+    {"array<int>", Kind::Method, "bool isEmpty() const"},
+    {"array<int>", Kind::Method, "bool empty() const"},
+
+    // string
+    {"string", Kind::Construct, "void f()"},
+    {"string", Kind::Construct, "void f(const string &in)"},
+    {"string", Kind::Method, "string &opAssign(const string &in)"},
+    {"string", Kind::Method, "string &opAddAssign(const string &in)"},
+    {"string", Kind::Method, "bool opEquals(const string &in) const"},
+    {"string", Kind::Method, "int opCmp(const string &in) const"},
+    {"string", Kind::Method, "string opAdd(const string &in) const"},
+    {"string", Kind::Method, "uint length() const"},
+    {"string", Kind::Method, "uint get_length() const"},
+    {"string", Kind::Method, "uint size() const"},
+    {"string", Kind::Method, "void resize(uint)"},
+    {"string", Kind::Method, "void set_length(uint)"},
+    {"string", Kind::Method, "bool isEmpty() const"},
+    {"string", Kind::Method, "bool empty() const"},
+    {"string", Kind::Method, "uint8 &opIndex(uint)"},
+    {"string", Kind::Method, "const uint8 &opIndex(uint) const"},
+    {"string", Kind::Method, "string &opAssign(double)"},
+    {"string", Kind::Method, "string &opAddAssign(double)"},
+    {"string", Kind::Method, "string opAdd(double) const"},
+    {"string", Kind::Method, "string opAdd_r(double) const"},
+    {"string", Kind::Method, "string &opAssign(int)"},
+    {"string", Kind::Method, "string &opAddAssign(int)"},
+    {"string", Kind::Method, "string opAdd(int) const"},
+    {"string", Kind::Method, "string opAdd_r(int) const"},
+    {"string", Kind::Method, "string &opAssign(uint)"},
+    {"string", Kind::Method, "string &opAddAssign(uint)"},
+    {"string", Kind::Method, "string opAdd(uint) const"},
+    {"string", Kind::Method, "string opAdd_r(uint) const"},
+    {"string", Kind::Method, "string &opAssign(bool)"},
+    {"string", Kind::Method, "string &opAddAssign(bool)"},
+    {"string", Kind::Method, "string opAdd(bool) const"},
+    {"string", Kind::Method, "string opAdd_r(bool) const"},
+    {"string", Kind::Method, "string substr(uint start = 0, int count = -1) const"},
+    {"string", Kind::Method, "int findFirst(const string &in, uint start = 0) const"},
+    {"string", Kind::Method, "int find(const string &in, uint start = 0) const"},
+    {"string", Kind::Method, "int findLast(const string &in, int start = -1) const"},
+    {"string", Kind::Method, "int rfind(const string &in, int start = -1) const"},
+    {"string", Kind::Method, "array<string>@ split(const string &in) const"},
+
+    // qo_render_scene
+    {"qo_render_scene", Kind::Factory, "qo_render_scene@ f(uint, uint)"},
+    {"qo_render_scene", Kind::Method, "void draw_rectangle(uint, uint, float, float, float, float, float, uint)"},
+    {"qo_render_scene", Kind::Method, "void draw_line(uint, uint, float, float, float, float, float, uint)"},
+    {"qo_render_scene", Kind::Method, "void draw_gradient(uint, uint, float, float, float, float, uint, uint, uint, uint)"},
+    {"qo_render_scene", Kind::Method, "void draw_gradient_dithered(uint, uint, float, float, float, float, uint, uint, uint, uint)"},
+    {"qo_render_scene", Kind::Method, "void draw_rectangle_glass(uint, uint, float, float, float, float, float, uint)"},
+    {"qo_render_scene", Kind::Method, "void update_glass_texture(uint, uint)"},
+    {"qo_render_scene", Kind::Method, "void begin_trail(uint, uint)"},
+    {"qo_render_scene", Kind::Method, "void end_trail()"},
+
+    // qo_font_builder
+    {"qo_font_builder", Kind::Factory, "qo_font_builder@ f()"},
+    {"qo_font_builder", Kind::Method, "void add_font(const string &in, const string &in, uint)"},
+    {"qo_font_builder", Kind::Method, "void build_font()"},
+
+    // qo_text_field
+    {"qo_text_field", Kind::Factory, "qo_text_field@ f()"},
+    {"qo_text_field", Kind::Method, "void set_text(const string &in)"},
+    {"qo_text_field", Kind::Method, "string get_text()"},
+    {"qo_text_field", Kind::Method, "void set_font(const string &in, uint)"},
+    {"qo_text_field", Kind::Method, "void set_colour(uint)"},
+    {"qo_text_field", Kind::Method, "void set_width(uint)"},
+    {"qo_text_field", Kind::Method, "void set_align(uint)"},
+    {"qo_text_field", Kind::Method, "void set_align_v(uint)"},
+    {"qo_text_field", Kind::Method, "uint get_width()"},
+    {"qo_text_field", Kind::Method, "uint get_text_width()"},
+    {"qo_text_field", Kind::Method, "uint get_text_height()"},
+    {"qo_text_field", Kind::Method, "void draw(qo_render_scene@, uint, uint, float, float)"},
+    {"qo_text_field", Kind::Method, "void draw(qo_render_scene@, uint, uint, float, float, float, float, float)"},
+    {"qo_text_field", Kind::Method, "void draw_count(qo_render_scene@, uint, uint, float, float, uint)"},
+
+    // qo_sprite_builder
+    {"qo_sprite_builder", Kind::Factory, "qo_sprite_builder@ f(const string &in)"},
+    {"qo_sprite_builder", Kind::Method, "void set_path(const string &in)"},
+    {"qo_sprite_builder", Kind::Method, "void add(int, int, const string &in)"},
+    {"qo_sprite_builder", Kind::Method, "void add_force_length(int, int, const string &in, uint)"},
+    {"qo_sprite_builder", Kind::Method, "void add_tile(int)"},
+    {"qo_sprite_builder", Kind::Method, "void add_filth()"},
+    {"qo_sprite_builder", Kind::Method, "void build()"},
+
+    // qo_entity_sprites
+    {"qo_entity_sprites", Kind::Construct, "void f()"},
+    {"qo_entity_sprites", Kind::Method, "void cache(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "void add_sprite_set(const string &in, float)"},
+    {"qo_entity_sprites", Kind::Method, "void set_buffer(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "uint get_tile_count(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "uint get_sprite_count(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "uint get_palette_count(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "int get_animation_length(const string &in)"},
+    {"qo_entity_sprites", Kind::Method, "qo_rectangle get_sprite_rect(const string &in, uint)"},
+    {"qo_entity_sprites", Kind::Method, "string get_sprite_name(const string &in, uint)"},
+    {"qo_entity_sprites", Kind::Method, "void draw(qo_render_scene@, uint, uint, const string &in, uint, uint, float, float, float, float, float, uint)"},
+    {"qo_entity_sprites", Kind::Method, "void draw_trail_sprite(qo_render_scene@, const string &in, uint, uint, float, float, float, float, float, float, float, float)"},
+    {"qo_entity_sprites", Kind::Method, "void add_sprite(const string &in, float)"},
+    {"qo_entity_sprites", Kind::Method, "void update_sprite(const string &in, float)"},
+    {"qo_entity_sprites", Kind::Method, "void remove_sprite(const string &in)"},
+
+    // qo_sound (no factory)
+    {"qo_sound", Kind::Method, "void stop()"},
+    {"qo_sound", Kind::Method, "float get_time()"},
+    {"qo_sound", Kind::Method, "void set_position(float x, float y)"},
+    {"qo_sound", Kind::Method, "void set_volume(float v)"},
+    {"qo_sound", Kind::Method, "float get_volume()"},
+    {"qo_sound", Kind::Method, "string get_sound_name()"},
+
+    // qo_audio_scene (no factory)
+    {"qo_audio_scene", Kind::Method, "qo_sound@ play_sound(const string &in, float, float, bool, float, bool)"},
+    {"qo_audio_scene", Kind::Method, "qo_sound@ play_stream(const string &in, uint, float, float, bool, float)"},
+    {"qo_audio_scene", Kind::Method, "void update_sounds(float, const vec3 &in, const vec3 &in)"},
+
+    // file (the script library's add-on)
+    {"file", Kind::Factory, "file@ f()"},
+    {"file", Kind::Property, "bool mostSignificantByteFirst"},
+};
+// clang-format on
+
+// What a script may do with a value of each type (declare it by value, hold handles, leave it to the
+// collector) follows from these flags.
+struct TypeKind
+{
+    const char* type;
+    asDWORD flags;
+};
+
+constexpr asDWORD kKindFlags = asOBJ_REF | asOBJ_VALUE | asOBJ_GC | asOBJ_POD | asOBJ_NOCOUNT;
+constexpr asDWORD kPlainValue = asOBJ_VALUE | asOBJ_POD;
+
+const TypeKind kTypeKinds[] = {
+    {"vec2", kPlainValue},
+    {"vec3", kPlainValue},
+    {"vec4", kPlainValue},
+    {"camera", kPlainValue},
+    {"qo_colour", kPlainValue},
+    {"qo_time", kPlainValue},
+    {"matrix2x2", kPlainValue},
+    {"qo_transform", kPlainValue},
+    {"qo_rectangle", kPlainValue},
+    {"colour_xform", kPlainValue},
+    {"qo_entity_sprites", kPlainValue},
+    {"string", asOBJ_VALUE},
+    {"array", asOBJ_REF | asOBJ_GC}, // the template; an instance of a primitive drops the collector
+    {"qo_sound", asOBJ_REF},
+    {"qo_audio_scene", asOBJ_REF},
+    {"qo_text_field", asOBJ_REF},
+    {"qo_font_builder", asOBJ_REF},
+    {"qo_render_scene", asOBJ_REF},
+    {"qo_sprite_builder", asOBJ_REF},
+    {"file", asOBJ_REF},
+};
+
+// Behaviours cannot be looked up by declaration: they are compared by their parameter lists, as the
+// engine describes them, with the spacing taken out.
+std::string WithoutSpaces(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
+
+std::string ParameterList(asIScriptEngine* engine, asIScriptFunction* function)
+{
+    std::string text;
+    for (asUINT i = 0; i < function->GetParamCount(); ++i)
+    {
+        int typeId = 0;
+        asDWORD flags = 0;
+        function->GetParam(i, &typeId, &flags);
+        if (i > 0)
+            text += ",";
+        if (flags & asTM_CONST)
+            text += "const ";
+        text += engine->GetTypeDeclaration(typeId, false);
+        if ((flags & asTM_INOUTREF) == asTM_INREF)
+            text += "&in";
+        else if ((flags & asTM_INOUTREF) == asTM_OUTREF)
+            text += "&out";
+        else if (flags & asTM_INOUTREF)
+            text += "&";
+    }
+    return WithoutSpaces(text);
+}
+
+// "R f(a, b)" -> "a,b" without spaces.
+std::string ParametersOf(const std::string& declaration)
+{
+    size_t open = declaration.find('(');
+    size_t close = declaration.rfind(')');
+    return WithoutSpaces(declaration.substr(open + 1, close - open - 1));
+}
+
+void RegisterSubsystems(asIScriptEngine* engine)
+{
+    RegisterInputApi(engine);
+    RegisterRenderSceneApi(engine);
+    RegisterAudioSceneApi(engine);
+    RegisterSpriteApi(engine);
+    RegisterTextApi(engine);
+}
+
+class ScriptApiDeclarations : public ::testing::Test
+{
+protected:
+    ScriptTestEngine host_{&RegisterSubsystems};
+
+    bool Found(const Declaration& row) const
+    {
+        asIScriptEngine* engine = host_.engine();
+        if (row.kind == Kind::Global)
+            return engine->GetGlobalFunctionByDecl(row.text) != nullptr;
+        asITypeInfo* type = engine->GetTypeInfoByDecl(row.type);
+        if (type == nullptr)
+            return false;
+        switch (row.kind)
+        {
+        case Kind::Method:
+            return type->GetMethodByDecl(row.text) != nullptr;
+        case Kind::Property:
+            return HasProperty(type, row.text);
+        case Kind::Factory:
+            for (asUINT i = 0; i < type->GetFactoryCount(); ++i)
+                if (ParameterList(engine, type->GetFactoryByIndex(i)) == ParametersOf(row.text))
+                    return true;
+            return false;
+        case Kind::Construct:
+            for (asUINT i = 0; i < type->GetBehaviourCount(); ++i)
+            {
+                asEBehaviours behaviour;
+                asIScriptFunction* function = type->GetBehaviourByIndex(i, &behaviour);
+                if (behaviour == asBEHAVE_CONSTRUCT &&
+                    ParameterList(engine, function) == ParametersOf(row.text))
+                    return true;
+            }
+            return false;
+        case Kind::Global:
+            break;
+        }
+        return false;
+    }
+
+    bool HasProperty(asITypeInfo* type, const std::string& text) const
+    {
+        size_t space = text.rfind(' ');
+        std::string wantedType = text.substr(0, space);
+        std::string wantedName = text.substr(space + 1);
+        for (asUINT i = 0; i < type->GetPropertyCount(); ++i)
+        {
+            const char* name = nullptr;
+            int typeId = 0;
+            bool isPrivate = false, isProtected = false, isReference = false;
+            type->GetProperty(i, &name, &typeId, &isPrivate, &isProtected, nullptr, &isReference);
+            if (wantedName != name)
+                continue;
+            return !isPrivate && !isProtected && !isReference &&
+                   wantedType == host_.engine()->GetTypeDeclaration(typeId);
+        }
+        // A virtual property: a getter and a setter of that type, both registered as accessors.
+        std::string getter = wantedType + " get_" + wantedName + "() const";
+        std::string setter = "void set_" + wantedName + "(" + wantedType + ")";
+        asIScriptFunction* get = type->GetMethodByDecl(getter.c_str());
+        asIScriptFunction* set = type->GetMethodByDecl(setter.c_str());
+        return get && set && get->IsProperty() && set->IsProperty();
+    }
+};
+
+TEST_F(ScriptApiDeclarations, EveryDeclarationIsRegisteredAsScriptsNameIt)
+{
+    EXPECT_EQ(host_.registrationMessages(), "");
+    for (const Declaration& row : kDeclarations)
+        EXPECT_TRUE(Found(row)) << (row.type[0] ? row.type : "global") << ": " << row.text;
+}
+
+TEST_F(ScriptApiDeclarations, TypesAreOfTheirKind)
+{
+    for (const TypeKind& row : kTypeKinds)
+    {
+        asITypeInfo* type = host_.engine()->GetTypeInfoByName(row.type);
+        ASSERT_NE(type, nullptr) << row.type;
+        EXPECT_EQ(type->GetFlags() & kKindFlags, row.flags) << row.type;
+    }
+}
+
+// Scripts use get_x()/set_x(v) both as calls and as the property x; a name that a method or function
+// already holds (length) stays a plain call.
+TEST_F(ScriptApiDeclarations, AccessorsAlsoActAsProperties)
+{
+    asIScriptEngine* engine = host_.engine();
+    for (const Declaration& row : kDeclarations)
+    {
+        if (row.kind != Kind::Global && row.kind != Kind::Method)
+            continue;
+        asITypeInfo* type = row.kind == Kind::Method ? engine->GetTypeInfoByDecl(row.type) : nullptr;
+        asIScriptFunction* function =
+            type ? type->GetMethodByDecl(row.text) : engine->GetGlobalFunctionByDecl(row.text);
+        if (function == nullptr)
+            continue; // reported by the test above
+        std::string name = function->GetName();
+        bool getter = name.starts_with("get_") && function->GetParamCount() == 0;
+        bool setter = name.starts_with("set_") && function->GetParamCount() == 1;
+        if (!getter && !setter)
+            continue;
+        std::string property = name.substr(4);
+        bool taken = false;
+        if (type)
+        {
+            for (asUINT i = 0; i < type->GetMethodCount(); ++i)
+                taken = taken || property == type->GetMethodByIndex(i)->GetName();
+        }
+        else
+        {
+            for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i)
+                taken = taken || property == engine->GetGlobalFunctionByIndex(i)->GetName();
+        }
+        if (!taken)
+        {
+            EXPECT_TRUE(function->IsProperty()) << (row.type[0] ? row.type : "global") << ": " << row.text;
+        }
+    }
+}
+
+// A script written against the declarations, using each accessor both ways. Compiled only: running it
+// would need the application around it.
+const char* const kSampleScript = R"(
+void sample()
+{
+    vec2 a(1.0f, 2.0f);
+    vec2 b = a + a * 2.0f;
+    b = 0.5f * b - a / 2.0f;
+    b += a; b -= a; b *= a; b /= a; b *= 2.0f; b /= 2.0f;
+    float len = b.length() + lerp(a, b, 0.5f).x + b.y;
+    vec3 c(1, 2, 3);
+    c = (c + c) * 2.0f - c / 2.0f;
+    c = 2.0f * lerp(c, vec3(c), 0.5f);
+    c += c; c -= c; c *= c; c /= c; c *= 2.0f; c /= 2.0f;
+    vec4 d(1, 2, 3, 4);
+    d = d * 2.0f + 2.0f * d - d / 2.0f;
+    d += d; d -= d; d *= d; d /= d; d *= 2.0f; d /= 2.0f;
+    float dl = c.length() + d.length() + d.w + c.z;
+    qo_colour col = d.to_colour();
+    uint word = col.to_uint();
+    vec4 back = col.to_vec4();
+    col.r = col.g; col.a = col.b;
+    qo_rectangle r(0, 0, 10, 20);
+    qo_rectangle r2 = lerp(r, qo_rectangle(r), 0.5f);
+    float w = r.width + r.get_width() + r.height + r.get_height() + r.top + r.left + r.bottom + r.right;
+    bool inside = r.is_point_inside(a);
+    qo_time t(125.5f);
+    t.set_time_seconds(3.0f);
+    uint mins = t.minutes + t.seconds + t.milliseconds;
+    colour_xform x;
+    x.colour = 0xFFFF0000; x.old_colour = x.colour;
+    x.update_from_colour(); x.update_from_rgb(); x.update_from_hsl();
+    float hue = x.get_hue_from_rgb(1, 0.5f, 0) + x.r + x.g + x.b + x.h + x.s + x.l;
+    vec4 hc = x.get_colour_from_hue(hue) + x.get_colour_from_rgb(1, 1, 1) + x.get_colour_from_hsl(0.1f, 1, 1);
+    camera cam; cam.x = 1; cam.y = 2; cam.zoom = 2; cam.rotation = 0;
+    camera cam2 = lerp(cam, cam, 0.5f);
+    qo_transform tr; tr.position = a; tr.matrix.xx = 1; tr.matrix.xy = 0; tr.matrix.yx = 0; tr.matrix.yy = 1;
+    float m = round(min(1.0f, max(2.0f, lerp(1.0f, 2.0f, 0.5f)))) + point_distance(0, 0, 1, 1)
+        + point_angle(0, 0, 1, 1) + lengthdir_x(1, 90) + lengthdir_y(1, 0) + sqrt(4.0f) + fraction(1.5f)
+        + abs(-1.0f) + atan2(1.0f, 2.0f) + pow(2.0f, 3.0f) + floor(1.5f) + ceil(1.5f) + sin(1.0f) + cos(1.0f);
+    uint blended = blend_colours(0xFF000000, 0xFFFFFFFF, 0.5f) + hex_to_int("ff");
+    int ri = rand();
+
+    string s = int_to_hex(255) + string_to_int("3") + string_to_float("1.5");
+    s += 1; s += 1.5; s += true; s += uint(2); s = 2 + s; s = s + 2.5;
+    uint n = s.length() + s.size() + s.get_length();
+    s.resize(2); s.set_length(3);
+    bool e = s.isEmpty() || s.empty() || s == "a" || s < "b";
+    int found = s.find("a") + s.findFirst("a", 0) + s.findLast("a") + s.rfind("a", -1);
+    string part = s.substr(1) + s.substr(0, 1) + formatInt(3, "l", 4) + formatFloat(1.5, "", 0, 2);
+    uint8 byte = s[0];
+    int64 parsed = parseInt("12"); double pf = parseFloat("1.5");
+    array<string>@ parts = s.split(",");
+    string joined = join(parts, ",");
+    array<int> list = {3, 1, 2};
+    int[] other(3, 7);
+    array<int>@ made = array<int>(2);
+    list.insertLast(4); list.push_back(5); list.insertAt(0, 1); list.insert(0, 2);
+    list.removeAt(0); list.erase(0); list.removeLast(); list.pop_back();
+    list.sortAsc(); list.sortDesc(); list.sortAsc(0, 1); list.sortDesc(0, 1); list.reverse();
+    list.reserve(10); list.resize(3); list.set_length(3);
+    uint count = list.length() + list.size() + list.get_length();
+    bool same = list == other && list.isEmpty() && list.empty();
+    int at = list.find(2) + list.find(0, 2) + list[0];
+
+    print(s);
+    float dt = get_time_delta() + time_delta;
+    uint uid = get_user_uid() + user_uid;
+    set_fullscreen(!get_fullscreen()); fullscreen = !fullscreen;
+    string stats = get_memory_stats_string() + memory_stats_string + get_memory_stats_size()
+        + get_memory_stats_total() + get_memory_stats_total_size() + get_memory_stats_blocks_free()
+        + get_memory_stats_blocks_used() + get_memory_stats_new_used() + get_memory_stats_new_returned();
+    set_backend_index(3); set_tracking_version(1);
+    save_config_persist(); load_config_persist(); save_stats_persist(0); load_stats_persist_engine(0);
+    save_fog_presets(); load_fog_presets();
+    bool gone = delete_level_user("a") || delete_level_download("b") || load_level_stats("c")
+        || load_level_stats_dlc("d") || load_level_stats_user("e") || load_level_stats_download("f");
+    uint files = get_level_list_user() + get_level_list_download() + get_level_list_dlc();
+    string listed = get_file_at_index(0);
+    clear_file_list(); show_console(); clear_console();
+
+    bool k = keyboard_check(65) || keyboard_check_pressed(65) || keyboard_check_released(65)
+        || keyboard_double_tap(65) || mouse_check(1) || mouse_check_pressed(1) || mouse_check_released(1);
+    uint current = get_current_input() + current_input;
+    remove_key_press(65);
+    int scroll = mouse_scroll();
+    vec2 mouse = get_mouse_position() + mouse_position;
+    float mx = get_mouse_x() + mouse_x + get_mouse_y() + mouse_y;
+    set_input_main(); set_input_game(); update_input(); update_input_end();
+
+    qo_render_scene@ scene = qo_render_scene(22, 24);
+    add_scene_to_renderer(scene);
+    scene.draw_rectangle(1, 1, 0, 0, 10, 10, 45, 0xFFFFFFFF);
+    scene.draw_line(1, 1, 0, 0, 10, 10, 2, 0xFFFFFFFF);
+    scene.draw_gradient(1, 1, 0, 0, 10, 10, 0, 0, 0, 0);
+    scene.draw_gradient_dithered(1, 1, 0, 0, 10, 10, 0, 0, 0, 0);
+    scene.draw_rectangle_glass(1, 1, 0, 0, 10, 10, 0, 0);
+    scene.update_glass_texture(1, 1);
+    scene.begin_trail(1, 1); scene.end_trail();
+    int sw = get_screen_width() + screen_width + get_screen_height() + screen_height;
+    set_background_colour(0); background_colour = 0; save_screenshot();
+    load_screenshot_main("a", 0); load_screenshot_dlc("a", 0); load_screenshot_download("a", 0);
+    load_screenshot_user("a", 0);
+    create_sprite_buffer("b", 1024, 1024, 0); set_sprite_buffer_scale("b", 2);
+    build_virtual_texture_space(); unload_sprite_set("x");
+
+    qo_text_field@ text = qo_text_field();
+    text.set_text("hi"); text.text = "hi";
+    string got = text.get_text() + text.text;
+    text.set_font("f", 20); text.set_colour(0); text.colour = 0; text.set_width(100); text.width = 100;
+    text.set_align(1); text.align = 1; text.set_align_v(1); text.align_v = 1;
+    uint tw = text.get_width() + text.width + text.get_text_width() + text.text_width
+        + text.get_text_height() + text.text_height;
+    text.draw(scene, 1, 1, 0, 0); text.draw(scene, 1, 1, 0, 0, 1, 1, 0); text.draw_count(scene, 1, 1, 0, 0, 3);
+    qo_font_builder@ fonts = qo_font_builder();
+    fonts.add_font("f.ttf", "f", 20); fonts.build_font();
+
+    qo_sprite_builder@ builder = qo_sprite_builder("set");
+    builder.set_path("p/"); builder.path = "p/";
+    builder.add(0, 0, "a"); builder.add_force_length(0, 0, "b", 3); builder.add_tile(1); builder.add_filth();
+    builder.build();
+    qo_entity_sprites spr;
+    spr.cache("x"); spr.add_sprite_set("x", 0); spr.set_buffer("b"); spr.buffer = "b";
+    uint sc = spr.get_tile_count("x") + spr.get_sprite_count("x") + spr.get_palette_count("s");
+    int frames = spr.get_animation_length("s");
+    qo_rectangle bounds = spr.get_sprite_rect("s", 0);
+    string sname = spr.get_sprite_name("x", 0);
+    spr.draw(scene, 1, 1, "s", 0, 0, 0, 0, 0, 1, 1, 0xFFFFFFFF);
+    spr.draw_trail_sprite(scene, "s", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    spr.add_sprite("s", 0); spr.update_sprite("s", 0); spr.remove_sprite("s");
+
+    load_sound("f/", "n"); load_stream("f/", "n", 0);
+    qo_sound@ snd = play_sound_global("n", false, 1.0f);
+    qo_sound@ st = play_stream_global("n", 1, true, 1);
+    set_volume_sfx(1); set_volume_music(1); volume_sfx = 1; volume_music = 1;
+    if (snd !is null)
+    {
+        snd.stop();
+        float when = snd.get_time() + snd.time;
+        snd.set_position(1, 2); snd.set_volume(0.5f); snd.volume = 0.5f;
+        float v = snd.get_volume() + snd.volume;
+        string nm = snd.get_sound_name() + snd.sound_name;
+    }
+    qo_audio_scene@ audio;
+    if (audio !is null)
+    {
+        qo_sound@ p = audio.play_sound("n", 0, 0, false, 1, true);
+        @p = audio.play_stream("n", 1, 0, 0, true, 1);
+        audio.update_sounds(1, vec3(0, 0, 0), vec3(0, 0, 0));
+    }
+}
+)";
+
+TEST_F(ScriptApiDeclarations, ScriptUsingTheDeclarationsCompiles)
+{
+    EXPECT_TRUE(host_.Compile(kSampleScript)) << host_.messages();
+}
+} // namespace
