@@ -680,6 +680,10 @@ void sample()
     string part = s.substr(1) + s.substr(0, 1) + formatInt(3, "l", 4) + formatFloat(1.5, "", 0, 2);
     uint8 byte = s[0];
     int64 parsed = parseInt("12"); double pf = parseFloat("1.5");
+    uint used = 0;
+    parsed = parseInt("ff", 16, used); pf = parseFloat("2.5", used);
+    part = s.substr() + s.substr(1, -1) + formatInt(3, "") + formatFloat(1.5, "") + formatFloat(1.5, "", 4);
+    found = s.findFirst("a") + s.rfind("a");
     array<string>@ parts = s.split(",");
     string joined = join(parts, ",");
     array<int> list = {3, 1, 2};
