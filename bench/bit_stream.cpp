@@ -165,6 +165,58 @@ void BM_MemcpyRead32(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyRead32);
 
+// The fair baseline for field reading: a byte-aligned reader that checks the bounds and copies each
+// 32-bit field out on its own. Every field goes to a volatile sink, so the loop cannot become one vector
+// sum as BM_MemcpyRead32 does (GCC vectorises that one).
+void BM_MemcpyRead32Fields(benchmark::State& state)
+{
+    std::vector<unsigned char> buffer(kWords * 4, 0x5A);
+    const unsigned char* data = buffer.data();
+    const size_t size = buffer.size();
+    volatile uint32_t sink = 0;
+    for (auto _ : state)
+    {
+        size_t offset = 0;
+        for (int i = 0; i < kWords; ++i)
+        {
+            uint32_t word = 0;
+            if (offset + 4 <= size)
+            {
+                std::memcpy(&word, data + offset, 4);
+            }
+            offset += 4;
+            sink = word;
+        }
+    }
+    const uint32_t last = sink;
+    benchmark::DoNotOptimize(last);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWords} * 4);
+}
+BENCHMARK(BM_MemcpyRead32Fields);
+
+// The bit reader with the same sink per field.
+void BM_BitStreamRead32Fields(benchmark::State& state)
+{
+    qoBitStream stream(kWords * 4 + 8);
+    for (int i = 0; i < kWords; ++i)
+    {
+        stream.WriteUInt(static_cast<uint64_t>(i) * 2654435761u & 0xFFFFFFFF, 32);
+    }
+    volatile uint32_t sink = 0;
+    for (auto _ : state)
+    {
+        stream.SetPosition(0);
+        for (int i = 0; i < kWords; ++i)
+        {
+            sink = stream.ReadU32();
+        }
+    }
+    const uint32_t last = sink;
+    benchmark::DoNotOptimize(last);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWords} * 4);
+}
+BENCHMARK(BM_BitStreamRead32Fields);
+
 void BM_MemcpyBlock(benchmark::State& state)
 {
     std::vector<unsigned char> from(kWords * 4, 0x5A);

@@ -3,6 +3,7 @@
 #include "core/memory_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -12,6 +13,14 @@ namespace
 uint64_t LowMask(int bits)
 {
     return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+}
+
+// The value of one fraction step, 2^-(fractionBits - 1) for fractionBits in 0..63, built from its
+// exponent: exact, so multiplying by it gives the same result as dividing by the power of two, without
+// a division or a library call on every read.
+double FractionStep(int fractionBits)
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(1023 - (fractionBits - 1)) << 52);
 }
 } // namespace
 
@@ -160,40 +169,46 @@ void qoBitStream::Advance(uint64_t n)
     position_ = static_cast<uint32_t>(next);
 }
 
-uint64_t qoBitStream::ReadSlow(int n)
+qoBitStream::SlowRead qoBitStream::ReadSlow(const uint8_t* data, uint32_t size, uint32_t position, int n)
 {
+    SlowRead read{0, position, n < 0};
     if (n <= 0)
     {
-        if (n < 0)
-        {
-            failed_ = true;
-        }
-        return 0;
+        return read;
+    }
+    // The same saturating step as Advance.
+    const uint64_t next = uint64_t{position} + static_cast<uint64_t>(n);
+    if (next > std::numeric_limits<uint32_t>::max())
+    {
+        read.failed = true;
+        read.position = std::numeric_limits<uint32_t>::max();
+    }
+    else
+    {
+        read.position = static_cast<uint32_t>(next);
     }
     if (n > 64)
     {
-        failed_ = true;
-        Advance(static_cast<uint64_t>(n));
-        return 0;
+        read.failed = true;
+        return read;
     }
-    const uint64_t available = BitsLeft();
+    const uint64_t end = uint64_t{size} * 8;
+    const uint64_t available = position < end ? end - position : 0;
     const int take = static_cast<int>(std::min<uint64_t>(available, static_cast<uint64_t>(n)));
     if (take < n)
     {
-        failed_ = true;
+        read.failed = true;
     }
-    uint64_t result = 0;
     for (int got = 0; got < take;)
     {
-        const uint64_t bit = uint64_t{position_} + static_cast<uint64_t>(got);
+        const uint64_t bit = uint64_t{position} + static_cast<uint64_t>(got);
         const int shift = static_cast<int>(bit & 7);
         const int bits = std::min(8 - shift, take - got);
-        const uint64_t piece = (data_[bit >> 3] >> shift) & LowMask(bits);
-        result |= piece << got;
+        const uint64_t piece = (data[bit >> 3] >> shift) & LowMask(bits);
+        read.value |= piece << got;
         got += bits;
     }
-    Advance(static_cast<uint64_t>(n));
-    return result;
+    return read;
 }
 
 void qoBitStream::WriteSlow(uint64_t value, int n)
@@ -311,9 +326,17 @@ void qoBitStream::ReadString6(char* destination, int count)
         failed_ = true;
         return;
     }
-    for (int i = 0; i < count; ++i)
+    // Nine characters per read: the same bits in the same order as one read per character, with
+    // fewer trips through the position.
+    for (int i = 0; i < count;)
     {
-        destination[i] = CharFrom6BitCode(static_cast<uint8_t>(ReadUInt(6)));
+        const int chars = std::min(count - i, 9);
+        uint64_t codes = ReadUInt(6 * chars);
+        for (int c = 0; c < chars; ++c, ++i)
+        {
+            destination[i] = CharFrom6BitCode(static_cast<uint8_t>(codes & 63));
+            codes >>= 6;
+        }
     }
 }
 
@@ -420,9 +443,22 @@ void qoBitStream::ReadFixed(float& value, int integerBits, int fractionBits)
         value = 0.0f;
         return;
     }
-    const bool negative = ReadUInt(1) != 0;
-    const double magnitude = static_cast<double>(ReadUInt(integerBits - 1));
-    const double fraction = static_cast<double>(ReadUInt(fractionBits));
-    value = static_cast<float>((negative ? -magnitude : magnitude) +
-                               fraction / std::ldexp(1.0, fractionBits - 1));
+    bool negative = false;
+    double magnitude = 0.0;
+    double fraction = 0.0;
+    if (integerBits + fractionBits <= 56)
+    {
+        // The common narrow field as one read, split the way the three separate reads would have.
+        const uint64_t bits = ReadUInt(integerBits + fractionBits);
+        negative = (bits & 1) != 0;
+        magnitude = static_cast<double>((bits >> 1) & LowMask(integerBits - 1));
+        fraction = static_cast<double>((bits >> integerBits) & LowMask(fractionBits));
+    }
+    else
+    {
+        negative = ReadUInt(1) != 0;
+        magnitude = static_cast<double>(ReadUInt(integerBits - 1));
+        fraction = static_cast<double>(ReadUInt(fractionBits));
+    }
+    value = static_cast<float>((negative ? -magnitude : magnitude) + fraction * FractionStep(fractionBits));
 }

@@ -104,7 +104,15 @@ public:
     static char CharFrom6BitCode(uint8_t code);
 
 private:
-    uint64_t ReadSlow(int n);
+    struct SlowRead
+    {
+        uint64_t value;
+        uint32_t position;
+        bool failed;
+    };
+    // Everything the fast read does not cover. It takes the state by value and writes no memory, so a
+    // caller's loop of reads can keep the stream's position, size and data in registers across it.
+    [[gnu::pure]] static SlowRead ReadSlow(const uint8_t* data, uint32_t size, uint32_t position, int n);
     void WriteSlow(uint64_t value, int n);
     void Advance(uint64_t n);
     void Release();
@@ -122,16 +130,24 @@ private:
 // a shift; everything else goes the careful way.
 inline uint64_t qoBitStream::ReadUInt(int n)
 {
-    const uint32_t byte = position_ >> 3;
-    const uint32_t shift = position_ & 7;
-    if (n > 0 && n <= 56 && uint64_t{byte} + 8 <= size_)
+    const uint32_t position = position_;
+    // The bound in bits (which fit 32 bits, see kMaxBytes): one value that a loop of reads computes
+    // once, then one comparison per read.
+    const uint32_t fastEnd = size_ >= 8 ? size_ * 8 - 63 : 0;
+    if (n > 0 && n <= 56 && position < fastEnd) [[likely]]
     {
         uint64_t word;
-        std::memcpy(&word, data_ + byte, 8);
-        position_ += static_cast<uint32_t>(n);
-        return (word >> shift) & ((uint64_t{1} << n) - 1);
+        std::memcpy(&word, data_ + (position >> 3), 8);
+        position_ = position + static_cast<uint32_t>(n);
+        return (word >> (position & 7)) & ((uint64_t{1} << n) - 1);
     }
-    return ReadSlow(n);
+    const SlowRead slow = ReadSlow(data_, size_, position, n);
+    position_ = slow.position;
+    if (slow.failed)
+    {
+        failed_ = true;
+    }
+    return slow.value;
 }
 
 inline void qoBitStream::WriteUInt(uint64_t value, int n)
