@@ -67,7 +67,16 @@ ScriptHost::~ScriptHost()
 {
     ShutDownEngine();
     if (g_script_host == this)
+    {
+        // The objects these point at are being freed by their owner; nothing may reach them through us.
         g_script_host = nullptr;
+        g_app = nullptr;
+        g_renderer = nullptr;
+        g_sprite_manager = nullptr;
+        g_font_library = nullptr;
+        g_audio = nullptr;
+        g_http_manager = nullptr;
+    }
 }
 
 void ScriptHost::ShutDownEngine()
