@@ -2,10 +2,10 @@
 // with keys and the mouse through xdotool, captured from the window, started a second time from what the
 // first start built, and heard through OpenAL Soft's wave-file writer.
 
+#include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -25,35 +25,7 @@ namespace
 // ASan builds build the fonts and sprite sets slowly; the first frames can take a while.
 constexpr auto kStartDeadline = 120s;
 
-struct Rgb
-{
-    int r = 0, g = 0, b = 0;
-};
-
-struct Picture
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels; // 0xAARRGGBB
-    Rgb At(uint32_t x, uint32_t y) const
-    {
-        const uint32_t c = pixels[size_t(y) * width + x];
-        return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
-    }
-};
-
-bool ReadCapture(const fs::path& file, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels.resize(size_t(image.width) * image.height);
-    return png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
-}
+using Rgb = CapturedRgb;
 
 // The game's content as a fresh clone has it: nothing that a start generates, fonts from Debian's package.
 void PrepareSampleGame(const GameFolder& folder)
@@ -131,13 +103,13 @@ bool Cloak(Rgb c)
     return c.b > 140 && c.b > c.g + 50 && c.r < 110;
 }
 
-uint32_t Count(const Picture& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+uint32_t Count(const CapturedPicture& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
                bool (*test)(Rgb))
 {
     uint32_t n = 0;
     for (uint32_t y = top; y < bottom && y < picture.height; ++y)
         for (uint32_t x = left; x < right && x < picture.width; ++x)
-            n += test(picture.At(x, y)) ? 1 : 0;
+            n += test(picture.RgbAt(x, y)) ? 1 : 0;
     return n;
 }
 
@@ -201,24 +173,24 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
                   std::string::npos)
             << end.output;
 
-        Picture picture;
+        CapturedPicture picture;
         ASSERT_TRUE(ReadCapture(shot, picture));
         ASSERT_EQ(picture.width, 1920u);
         ASSERT_EQ(picture.height, 1080u);
         // The sky gradient between the clouds and the hills.
-        const Rgb sky = picture.At(1700, 320);
+        const Rgb sky = picture.RgbAt(1700, 320);
         EXPECT_TRUE(Bluish(sky)) << sky.r << " " << sky.g << " " << sky.b;
         EXPECT_NEAR(sky.r, 103, 16);
         EXPECT_NEAR(sky.g, 145, 16);
         EXPECT_NEAR(sky.b, 198, 16);
         // The strip of grass on the ground tiles and the earth below it.
-        const Rgb grass = picture.At(1700, 848);
+        const Rgb grass = picture.RgbAt(1700, 848);
         EXPECT_GT(grass.g, grass.r + 60) << grass.r << " " << grass.g << " " << grass.b;
-        const Rgb earth = picture.At(1700, 880);
+        const Rgb earth = picture.RgbAt(1700, 880);
         EXPECT_TRUE(earth.r > 100 && earth.r < 150 && earth.g > 60 && earth.g < 100 && earth.b < 70)
             << earth.r << " " << earth.g << " " << earth.b;
         // The HUD's dark bar over the sky, and its gold coin counter in the glass panel at the top left.
-        const Rgb bar = picture.At(1700, 8);
+        const Rgb bar = picture.RgbAt(1700, 8);
         EXPECT_LT(bar.r, 50) << bar.r << " " << bar.g << " " << bar.b;
         EXPECT_LT(bar.b, sky.b - 60);
         EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
@@ -260,7 +232,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     EXPECT_EQ(TimeOf(fontSet), fontTime);
     EXPECT_EQ(TimeOf(cache), cacheTime);
 
-    Picture picture;
+    CapturedPicture picture;
     ASSERT_TRUE(ReadCapture(shot, picture));
     ASSERT_EQ(picture.width, 1920u);
     EXPECT_GT(Count(picture, 890, 700, 1030, 845, Cloak), 1500u);

@@ -3,10 +3,10 @@
 #include "core/memory_pool.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
+#include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <vector>
 
@@ -20,28 +20,6 @@ constexpr uint32_t kSide = 16;
 uint32_t FrameTexel(uint32_t x, uint32_t y)
 {
     return 0xFF000000u | (40 + x * 10) << 16 | (40 + y * 10) << 8 | (200 - x * 5 - y * 3);
-}
-
-struct Picture
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels; // 0xAARRGGBB
-    uint32_t At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
-};
-
-// Reads whatever PNG the capture tool wrote (RGB or RGBA).
-bool ReadCapture(const std::filesystem::path& file, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels.resize(size_t(image.width) * image.height);
-    return png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
 }
 
 // The view is 1200 x 675: its centre, world (0, 0), lies half a pixel below a row's centre, so the sprite
@@ -108,7 +86,7 @@ TEST(SpriteDraw, ScriptSpriteAppearsWithItsExactTexels)
     game.Stop();
     EXPECT_TRUE(std::filesystem::exists(folder.root() / "content/sprites/e2e")) << game.Output();
 
-    Picture picture;
+    CapturedPicture picture;
     ASSERT_TRUE(ReadCapture(shot, picture));
     // Find the frame's first texel (its colour is unique), then every texel must sit where it belongs.
     int foundX = -1, foundY = -1;

@@ -3,10 +3,10 @@
 
 #include "graphics/image.h"
 #include "graphics/png.h"
+#include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <vector>
 
@@ -15,27 +15,6 @@ using namespace std::chrono_literals;
 namespace
 {
 constexpr uint32_t kSpriteColour = 0xFF2080E0;
-
-struct Picture
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels; // 0xAARRGGBB
-    uint32_t At(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x] | 0xFF000000u; }
-};
-
-bool ReadCapture(const std::filesystem::path& file, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels.resize(size_t(image.width) * image.height);
-    return png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
-}
 
 // Text pixels: yellow, at full or partial coverage over the black background.
 bool IsText(uint32_t c)
@@ -134,13 +113,13 @@ TEST(SpriteText, ScriptBuildsAndDrawsASpriteAndALineOfText)
     EXPECT_NE(game.Output().find("script: text "), std::string::npos) << game.Output();
     EXPECT_EQ(game.Output().find("doesn't exist"), std::string::npos) << game.Output();
 
-    Picture picture;
+    CapturedPicture picture;
     ASSERT_TRUE(ReadCapture(shot, picture));
     Box sprite, text;
     for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x)
         {
-            const uint32_t c = picture.At(x, y);
+            const uint32_t c = picture.At(x, y) | 0xFF000000u;
             if (c == kSpriteColour)
                 sprite.Add(x, y);
             else if (IsText(c))
