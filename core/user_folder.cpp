@@ -1,32 +1,15 @@
 #include "core/user_folder.h"
 
+#include "platform/xdg_folders.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace
-{
-std::string DataHome()
-{
-    // The base directory rules: an unset, empty or relative XDG_DATA_HOME falls back to ~/.local/share.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-    {
-        return data;
-    }
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0')
-    {
-        return std::string(home) + "/.local/share";
-    }
-    return ".";
-}
-} // namespace
-
 std::string GetUserFolderPath()
 {
-    std::string path = DataHome();
+    // The base directory rules: an unset, empty or relative XDG_DATA_HOME falls back to ~/.local/share.
+    std::string path = platform::XdgDataHome().string();
     std::replace(path.begin(), path.end(), '\\', '/');
     while (path.size() > 1 && path.back() == '/')
     {
