@@ -13,12 +13,5 @@ int main(int argc, char** argv)
         std::error_code unchanged;
         std::filesystem::current_path(exe.parent_path(), unchanged);
     }
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
-    return RunMainLoop(commandLine, 0);
+    return RunMainLoop(CommandLineOf(argc, argv), 0);
 }

@@ -12,6 +12,8 @@
 #include "graphics/renderer_window.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/text_field_api.h"
+#include "online/level_sharing_api.h"
+#include "online/url_protocol.h"
 #include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
@@ -66,6 +68,9 @@ void RavelwickImpl::CreateScriptHost()
     scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(),
                                                fontLibrary_.get(), audio_.get(), nullptr, &flags_);
     scriptHost_->SetupEngine();
+    // The level-sharing globals belong with the engine's own globals, ahead of the subsystems' types.
+    if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
+        RegisterLevelSharingApi(engine);
     // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
     // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
     if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
@@ -102,6 +107,8 @@ void RavelwickImpl::RenderFrame()
 void RavelwickImpl::LogicUpdate()
 {
     // The HTTP request manager's update goes here, before the script host's step.
+    // Protocol URLs become requests here, on the thread that owns the requests.
+    StartQueuedProtocolRequests(protocolUrls_);
     if (scriptHost_)
         scriptHost_->Step();
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "core/app_flags.h"
+#include "online/protocol_url_queue.h"
 
 #include <memory>
 
@@ -34,6 +35,8 @@ public:
     qoRenderer& renderer() { return *renderer_; }
     qoThreadLogic& logicThread() { return *logicThread_; }
     ScriptHost* scriptHost() { return scriptHost_.get(); }
+    // Protocol URLs waiting for the logic thread.
+    ProtocolUrlQueue& protocolUrls() { return protocolUrls_; }
 
 private:
     // Main thread, under lock B: turns what the last draw queued into batches.
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<qoThreadLogic> logicThread_;
     std::unique_ptr<qoAudio> audio_;
     std::unique_ptr<ScriptHost> scriptHost_;
+    ProtocolUrlQueue protocolUrls_;
 };
 
 class Ravelwick : public qoApp

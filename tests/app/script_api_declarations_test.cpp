@@ -7,6 +7,7 @@
 #include "graphics/entity_sprites_api.h"
 #include "graphics/render_scene_api.h"
 #include "graphics/text_field_api.h"
+#include "online/level_sharing_api.h"
 #include "tests/support/script_test_engine.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ const Declaration kDeclarations[] = {
     {"", Kind::Global, "uint get_user_uid()"},
     {"", Kind::Global, "int string_to_int(const string &in)"},
     {"", Kind::Global, "float string_to_float(const string &in)"},
+    {"", Kind::Global, "void open_browser_vorne()"},
+    {"", Kind::Global, "void open_browser_map_page(const string &in)"},
     {"", Kind::Global, "uint get_level_list_download()"},
     {"", Kind::Global, "uint get_level_list_user()"},
     {"", Kind::Global, "uint get_level_list_dlc()"},
@@ -501,6 +504,7 @@ std::string ParametersOf(const std::string& declaration)
 
 void RegisterSubsystems(asIScriptEngine* engine)
 {
+    RegisterLevelSharingApi(engine);
     RegisterInputApi(engine);
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);

@@ -42,7 +42,12 @@ GameRun::GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<s
     argv.insert(argv.end(), args.begin(), args.end());
     // A failure box would wait for a click nobody gives; the leak check knows the system libraries'
     // own leaks even when the test program was started by hand.
-    std::vector<std::string> environment{xvfb.DisplayVariable(), "RAVELWICK_NO_MESSAGE_BOXES=1"};
+    const fs::path runtime = folder.root() / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> environment{xvfb.DisplayVariable(), "RAVELWICK_NO_MESSAGE_BOXES=1",
+                                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                                         "XDG_CONFIG_HOME=" + (folder.root() / "config").string()};
     if (!std::getenv("LSAN_OPTIONS"))
         environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + RAVELWICK_SOURCE_DIR +
                               "/tests/lsan.supp:print_suppressions=0");

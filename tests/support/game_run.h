@@ -42,9 +42,10 @@ private:
 class GameRun
 {
 public:
-    // env entries are "KEY=VALUE" and come on top of this process's environment, DISPLAY and
+    // env entries are "KEY=VALUE" and come on top of this process's environment, DISPLAY,
     // RAVELWICK_NO_MESSAGE_BOXES=1 (failure boxes only on stderr; pass "RAVELWICK_NO_MESSAGE_BOXES=0" to
-    // see them as windows).
+    // see them as windows) and XDG_RUNTIME_DIR and XDG_CONFIG_HOME inside the folder: games of one folder
+    // meet as one user's instances do, games of different folders never see each other.
     GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<std::string>& env = {},
             const std::vector<std::string>& args = {});
 
