@@ -1,6 +1,7 @@
 #include "core/file_list.h"
 #include "core/user_folder.h"
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -41,44 +42,6 @@ TEST(ListFiles, AnEmptyFolderListsNothing)
     EXPECT_EQ(ListFiles((dir.path() / "empty").string() + "/", list), 0);
     EXPECT_TRUE(list.empty());
 }
-
-// Restores an environment variable after the test.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-        {
-            old_ = old;
-            had_ = true;
-        }
-        if (value)
-        {
-            setenv(name, value, 1);
-        }
-        else
-        {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-        {
-            setenv(name_, old_.c_str(), 1);
-        }
-        else
-        {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(UserFolder, ComesFromTheDataHomeAndEndsInTheGameFolder)
 {

@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 #include "platform/spawn.h"
 #include "platform/xdg_folders.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <signal.h>
@@ -10,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 using platform::InstanceLock;
@@ -31,22 +30,6 @@ InstanceLock::State StateSeenByAnotherProcess(const std::filesystem::path& file)
     ::waitpid(child, &status, 0);
     return static_cast<InstanceLock::State>(WEXITSTATUS(status));
 }
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 mode_t ModeOf(const std::filesystem::path& path)
 {
@@ -117,7 +100,9 @@ TEST(InstanceLock, AFileThatCannotBeOpenedLeavesItUnavailable)
 TEST(PrivateRuntimeFolder, UsesTheRuntimeFolderOnlyWhenItIsPrivate)
 {
     TempDir dir;
-    const std::string fallback = "/tmp/ravelwick-test-folder-" + std::to_string(::geteuid());
+    // Named after this process, so that test runs of other checkouts never meet in /tmp.
+    const std::string name = "ravelwick-folder-test-" + std::to_string(::getpid());
+    const std::string fallback = "/tmp/" + name + "-" + std::to_string(::geteuid());
     std::filesystem::remove_all(fallback);
     const std::string runtime = (dir / "run").string();
     const std::string open = (dir / "open").string();
@@ -125,17 +110,17 @@ TEST(PrivateRuntimeFolder, UsesTheRuntimeFolderOnlyWhenItIsPrivate)
     const std::string missing = (dir / "missing").string();
     std::filesystem::create_directories(runtime);
     // Someone else's folder, or one that others may enter, is never used.
-    std::filesystem::create_directories(dir / "open/ravelwick-test-folder");
-    std::filesystem::permissions(dir / "open/ravelwick-test-folder", std::filesystem::perms(0755));
+    std::filesystem::create_directories(dir / "open" / name);
+    std::filesystem::permissions(dir / "open" / name, std::filesystem::perms(0755));
     std::filesystem::create_directories(dir / "linked");
-    std::filesystem::create_directory_symlink(dir / "run", dir / "linked/ravelwick-test-folder");
+    std::filesystem::create_directory_symlink(dir / "run", dir / "linked" / name);
 
     const struct
     {
         const char* xdgRuntimeDir;
         std::string expected;
     } cases[] = {
-        {runtime.c_str(), runtime + "/ravelwick-test-folder"},
+        {runtime.c_str(), runtime + "/" + name},
         {nullptr, fallback},
         {"relative/run", fallback},
         {"", fallback},
@@ -146,7 +131,7 @@ TEST(PrivateRuntimeFolder, UsesTheRuntimeFolderOnlyWhenItIsPrivate)
     for (const auto& c : cases)
     {
         ScopedEnv env("XDG_RUNTIME_DIR", c.xdgRuntimeDir);
-        const std::filesystem::path folder = platform::PrivateRuntimeFolder("ravelwick-test-folder");
+        const std::filesystem::path folder = platform::PrivateRuntimeFolder(name);
         EXPECT_EQ(folder, c.expected) << (c.xdgRuntimeDir ? c.xdgRuntimeDir : "(unset)");
         EXPECT_EQ(ModeOf(folder), 0700u) << folder;
     }
@@ -154,7 +139,7 @@ TEST(PrivateRuntimeFolder, UsesTheRuntimeFolderOnlyWhenItIsPrivate)
     std::filesystem::permissions(fallback, std::filesystem::perms(0777));
     {
         ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
-        EXPECT_EQ(platform::PrivateRuntimeFolder("ravelwick-test-folder"), std::filesystem::path{});
+        EXPECT_EQ(platform::PrivateRuntimeFolder(name), std::filesystem::path{});
     }
     std::filesystem::remove_all(fallback);
 }

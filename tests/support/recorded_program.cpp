@@ -4,7 +4,17 @@
 #include <cstdlib>
 #include <thread>
 
+namespace
+{
+std::string PathWithFirst(const std::filesystem::path& folder)
+{
+    const char* path = std::getenv("PATH");
+    return folder.string() + ":" + (path ? path : "");
+}
+} // namespace
+
 RecordedProgram::RecordedProgram(const std::string& name)
+    : path_(PathWithFirst(dir_ / "bin")), pathEnv_("PATH", path_.c_str())
 {
     // Each start writes its own file, renamed into place whole, so starts at once never mix.
     const auto program = dir_.Write("bin/" + name, "#!/bin/sh\n"
@@ -15,14 +25,6 @@ RecordedProgram::RecordedProgram(const std::string& name)
                                                        "mv \"$out.tmp\" \"$out\"\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(dir_ / "starts");
-    if (const char* path = std::getenv("PATH"))
-        oldPath_ = path;
-    ::setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
-}
-
-RecordedProgram::~RecordedProgram()
-{
-    ::setenv("PATH", oldPath_.c_str(), 1);
 }
 
 std::vector<std::string> RecordedProgram::WaitForStarts(std::size_t count,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -12,7 +13,6 @@ class RecordedProgram
 {
 public:
     explicit RecordedProgram(const std::string& name);
-    ~RecordedProgram();
     RecordedProgram(const RecordedProgram&) = delete;
     RecordedProgram& operator=(const RecordedProgram&) = delete;
 
@@ -23,5 +23,6 @@ public:
 
 private:
     TempDir dir_;
-    std::string oldPath_;
+    std::string path_;
+    ScopedEnv pathEnv_;
 };
