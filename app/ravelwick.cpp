@@ -68,13 +68,12 @@ void RavelwickImpl::CreateScriptHost()
     scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(),
                                                fontLibrary_.get(), audio_.get(), nullptr, &flags_);
     scriptHost_->SetupEngine();
-    // The level-sharing globals belong with the engine's own globals, ahead of the subsystems' types.
-    if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
-        RegisterLevelSharingApi(engine);
-    // The subsystems' registrations, in their fixed order, as each lands: input, render scene,
-    // audio scene, particles and wind, HTTP, entities, scene, sprites, text.
+    // The level-sharing globals belong with the engine's own globals, ahead of the subsystems'
+    // registrations, which follow in their fixed order as each lands: input, render scene, audio scene,
+    // particles and wind, HTTP, entities, scene, sprites, text.
     if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
     {
+        RegisterLevelSharingApi(engine);
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
         RegisterAudioSceneApi(engine);
