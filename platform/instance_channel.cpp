@@ -124,14 +124,13 @@ InstanceListener::InstanceListener(const std::filesystem::path& socketPath, std:
         return;
     // A socket file left behind by an instance that ended without cleaning up would block the bind.
     ::unlink(socketPath.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     {
         ::close(fd);
         return;
     }
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wakeFd_ < 0)
+    if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 || wakeFd_ < 0)
     {
         ::close(fd);
         ::unlink(socketPath.c_str());
