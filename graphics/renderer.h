@@ -162,6 +162,7 @@ private:
     std::unique_ptr<gfx::Effect> effect_;
     std::array<RenderBatch, kMaxBatches> batches_{};
     uint32_t batchCount_ = 0;
+    bool framesCut_ = false;
     RenderPrimitive* frameHead_ = nullptr;
     RenderPrimitive* frameTail_ = nullptr;
     RenderPrimitive composition_{};

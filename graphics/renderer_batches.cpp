@@ -1,3 +1,4 @@
+#include "core/debug_stream.h"
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
 
@@ -93,34 +94,55 @@ void qoRenderer::BuildBatches()
     uint32_t quads = 0;
     uint32_t currentKey = 0;
     uint32_t currentFog = kDefaultFogWord;
-    for (RenderPrimitive* primitive = frameHead_; primitive != nullptr; primitive = primitive->link)
+    // False when the primitive would need a batch or a quad beyond the given limits.
+    auto append = [&](const RenderPrimitive& primitive, uint32_t batchLimit, uint32_t quadLimit)
     {
-        if (primitive->key != currentKey || primitive->fog != currentFog)
+        if (primitive.key != currentKey || primitive.fog != currentFog)
         {
             if (quads != 0)
             {
                 batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog};
             }
             quads = 0;
-            currentKey = primitive->key;
-            currentFog = primitive->fog;
-            if (batchCount_ == kMaxBatches)
+            if (batchCount_ >= batchLimit)
             {
-                break;
+                return false;
             }
+            currentKey = primitive.key;
+            currentFog = primitive.fog;
         }
-        if (vertexCount / 4 >= quadCapacity)
+        if (vertexCount / 4 >= quadLimit)
         {
-            break;
+            return false;
         }
-        std::memcpy(out + vertexCount, primitive->vertices, sizeof primitive->vertices);
+        std::memcpy(out + vertexCount, primitive.vertices, sizeof primitive.vertices);
         vertexCount += 4;
         ++quads;
+        return true;
+    };
+    // The composition, last in the list, always keeps one batch and one quad: without it nothing of the
+    // frame reaches the window. Only scene batches past the cap are dropped.
+    bool cut = false;
+    for (RenderPrimitive* primitive = frameHead_; primitive != nullptr && primitive != &composition_;
+         primitive = primitive->link)
+    {
+        if (!append(*primitive, kMaxBatches - 1, quadCapacity - 1))
+        {
+            cut = true;
+            break;
+        }
     }
-    if (quads != 0 && batchCount_ < kMaxBatches)
+    append(composition_, kMaxBatches, quadCapacity);
+    if (quads != 0)
     {
         batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog};
     }
+    // Once per run of cut frames, so a scene that stays too busy does not flood the log.
+    if (cut && !framesCut_)
+    {
+        debugStream << "Too many batches in a frame, the rest of the scene is not drawn\n";
+    }
+    framesCut_ = cut;
     vertexBuffer_->Unlock(vertexCount);
 }
 

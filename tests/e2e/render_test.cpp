@@ -1,3 +1,4 @@
+#include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,7 +14,7 @@ namespace
 {
 // A 1200 x 800 window has a 1200 x 675 view with bars of 62.5 rows above and below: world (x, y) is
 // window pixel (x + 600, y + 400), y growing downward.
-constexpr const char* kMainScript = R"(
+const std::string kSceneScript = R"(
 qo_render_scene@ scene;
 int frame = 0;
 void initialise()
@@ -27,7 +28,12 @@ void main()
     frame++;
     if (frame == 2)
         print("screen " + get_screen_width() + " " + get_screen_height() + "\n");
+    if (frame == 20)
+        print("script: drawn\n");
 }
+)";
+
+const std::string kMainScript = kSceneScript + R"(
 void draw()
 {
     scene.draw_rectangle(0, 0, -600, -337.5, 600, 337.5, 0, 0xFF204060);
@@ -55,6 +61,23 @@ bool Near(uint32_t a, uint32_t b, int tolerance)
     }
     return true;
 }
+
+// Behind a dark blue backdrop, 300 cells of a red box and a translucent dithered gradient: 600 changes
+// of draw state, more batches than a frame holds. Cells run row by row, 20 to a row of 60 x 45 units.
+const std::string kBusyScript = kSceneScript + R"(
+void draw()
+{
+    scene.draw_rectangle(0, 0, -600, -337.5, 600, 337.5, 0, 0xFF204060);
+    for (int i = 0; i < 300; i++)
+    {
+        float x = -600 + (i % 20) * 60;
+        float y = -337.5 + (i / 20) * 45;
+        scene.draw_rectangle(1, 0, x + 5, y + 5, x + 25, y + 40, 0, 0xFFFF0000);
+        scene.draw_gradient_dithered(1, 0, x + 30, y + 5, x + 55, y + 40, 0x8000FF00, 0x8000FF00,
+                                     0x8000FF00, 0x8000FF00);
+    }
+}
+)";
 } // namespace
 
 TEST(GameRender, ScriptRectanglesShowAtTheirPlacesAndColours)
@@ -139,4 +162,43 @@ TEST(GameRender, ScriptRectanglesShowAtTheirPlacesAndColours)
     const ProcessResult result = game.Stop();
     EXPECT_TRUE(result.exited) << result.output;
     EXPECT_NE(result.output.find("screen 1200 675\n"), std::string::npos) << result.output;
+}
+
+TEST(GameRender, AFrameOfTooManyBatchesStillReachesTheWindow)
+{
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameFolder folder;
+    ASSERT_TRUE(folder.CopyFromRepo("content/shaders"));
+    folder.Write("content_src/scripts/source/main.cpp", kBusyScript);
+    GameRun game(folder, xvfb);
+    ASSERT_TRUE(game.process().WaitForOutput("script: drawn\n", 60s)) << game.Output();
+    const unsigned long window = game.FindWindow();
+    ASSERT_NE(window, 0ul) << game.Output();
+    const auto shot = folder.root() / "shot.png";
+    ASSERT_TRUE(game.CaptureWindow(window, shot)) << game.Output();
+    const ProcessResult result = game.Stop();
+
+    CapturedPicture picture;
+    ASSERT_TRUE(ReadCapture(shot, picture));
+    ASSERT_EQ(picture.width, 1200u);
+    ASSERT_EQ(picture.height, 800u);
+    // Window pixel = world + (600, 400). The first cells fit in the batches and show; the last ones are
+    // cut, leaving the backdrop.
+    const Probe probes[] = {
+        {600, 400, 0x204060},  // backdrop between cells
+        {15, 85, 0xFF0000},    // box of cell 0
+        {195, 175, 0xFF0000},  // box of cell 43
+        {1155, 715, 0x204060}, // where cell 299's box would be
+        {600, 20, 0x000000},   // bar above the view
+    };
+    for (const Probe& p : probes)
+    {
+        const uint32_t got = picture.At(uint32_t(p.x), uint32_t(p.y)) & 0xFFFFFF;
+        EXPECT_TRUE(Near(got, p.colour, 5)) << p.x << ", " << p.y << ": " << std::hex << got;
+    }
+    const std::string line = "Too many batches in a frame, the rest of the scene is not drawn\n";
+    const size_t first = result.output.find(line);
+    EXPECT_NE(first, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(line, first + 1), std::string::npos) << "logged once for the run";
 }

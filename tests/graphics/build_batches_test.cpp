@@ -118,23 +118,54 @@ TEST_F(BuildBatchesTest, CompositionQuadLetterboxesTheViewInViewPixels)
     }
 }
 
-TEST_F(BuildBatchesTest, FiveHundredAndThirteenthRunEndsTheWalk)
+TEST_F(BuildBatchesTest, PastTheBatchCapOnlySceneBatchesAreCutAndTheCompositionStays)
 {
     qo_render_scene* scene = r.AddScene(1, 1);
-    for (uint32_t i = 0; i < 513; ++i)
+    auto queueRuns = [&](uint32_t runs)
     {
-        ASSERT_NE(
-            scene->QueuePrimitive(Marked(0, MakeKey(uint16_t(i + 10), kModeMain, kKeyScreenSpace)), 0, 0),
-            nullptr);
-    }
-    r.renderer->BuildBatches();
-    ASSERT_EQ(r.renderer->BatchCount(), kMaxBatches);
-    for (uint32_t i = 0; i < kMaxBatches; ++i)
+        for (uint32_t i = 0; i < runs; ++i)
+        {
+            ASSERT_NE(
+                scene->QueuePrimitive(Marked(0, MakeKey(uint16_t(i + 10), kModeMain, kKeyScreenSpace)), 0, 0),
+                nullptr);
+        }
+    };
+    struct Case
     {
-        EXPECT_EQ(KeyTexture(r.renderer->Batch(i).key), i + 10);
-        EXPECT_NE(KeyMode(r.renderer->Batch(i).key), kModeComposition);
+        uint32_t runs;
+        uint32_t sceneBatches;
+        const char* log;
+    };
+    // Two busy frames in a row log once; a frame that fits ends the run, so the next busy one logs again.
+    const char* const line = "Too many batches in a frame, the rest of the scene is not drawn\n";
+    const Case cases[] = {
+        {513, kMaxBatches - 1, line},
+        {600, kMaxBatches - 1, ""},
+        {kMaxBatches - 1, kMaxBatches - 1, ""},
+        {512, kMaxBatches - 1, line},
+        {3, 3, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.runs);
+        queueRuns(c.runs);
+        testing::internal::CaptureStderr();
+        r.renderer->BuildBatches();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        ASSERT_EQ(r.renderer->BatchCount(), c.sceneBatches + 1);
+        for (uint32_t i = 0; i < c.sceneBatches; ++i)
+        {
+            EXPECT_EQ(KeyTexture(r.renderer->Batch(i).key), i + 10);
+        }
+        const RenderBatch& last = r.renderer->Batch(c.sceneBatches);
+        EXPECT_EQ(last.key, MakeKey(r.renderer->ViewTexture().index, kModeComposition, 0));
+        EXPECT_EQ(last.quads, 1u);
+        EXPECT_EQ(r.device->CallsStartingWith("Unlock").back(),
+                  "Unlock " + std::to_string((c.sceneBatches + 1) * 4));
+        // The composition's own vertices are the last ones written.
+        EXPECT_EQ(r.Staging()[c.sceneBatches * 4 + 2].texcoord0[0], 1200.0f);
+        r.renderer->ResetQueues();
     }
-    EXPECT_EQ(r.device->CallsStartingWith("Unlock").back(), "Unlock 2048");
 }
 
 TEST_F(BuildBatchesTest, ResetEmptiesQueuesSoTheNextFrameHasOnlyTheComposition)
