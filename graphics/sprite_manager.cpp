@@ -193,6 +193,13 @@ qoSpriteBuffer* qoSpriteManager::FindSpriteBuffer(const std::string& name) const
 
 void qoSpriteManager::SetSpriteBufferScale(const std::string& name, uint32_t scale)
 {
+    // Cells are uploaded whole or halved; any other divisor would size the texture for a layout
+    // that FillCells and MapQuadToSlot do not follow.
+    if (scale != 1 && scale != 2)
+    {
+        debugStream << "Sprite buffer scale " << unsigned(scale) << " refused for " << name << "\n";
+        return;
+    }
     std::lock_guard lock(buffersMutex_);
     const auto it = buffers_.find(name);
     if (it != buffers_.end())

@@ -228,18 +228,28 @@ TEST_F(SpriteBufferTest, TextureCoordinatesMoveIntoTheCell)
     struct Case
     {
         uint32_t scale;
+        uint32_t textureWidth;
         float inset[4][2];
+        const char* log;
     };
+    // Only 1 and 2 fit the cell layout; any other value is refused and the buffer keeps scale 1.
     const Case cases[] = {
-        {1, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        {2, {{0.66f, 0.66f}, {-0.33f, 0.66f}, {-0.33f, -0.33f}, {0.66f, -0.33f}}},
+        {1, 306, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, ""},
+        {2, 153, {{0.66f, 0.66f}, {-0.33f, 0.66f}, {-0.33f, -0.33f}, {0.66f, -0.33f}}, ""},
+        {0, 306, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, "Sprite buffer scale 0 refused for b\n"},
+        {3, 306, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, "Sprite buffer scale 3 refused for b\n"},
+        {4294967295u,
+         306,
+         {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         "Sprite buffer scale 4294967295 refused for b\n"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.scale);
         qoSpriteBuffer& buffer = NewBuffer(306, 306);
-        manager_->SetSpriteBufferScale("b", c.scale);
+        EXPECT_EQ(CapturedLog([&] { manager_->SetSpriteBufferScale("b", c.scale); }), c.log);
         manager_->UpdateSpriteBuffers();
+        EXPECT_EQ(buffer.Texture().TextureWidth(), c.textureWidth);
         // Fill cells 0..4 so the next page lands in cell 5: column 2, row 1.
         for (uint32_t p = 0; p < 5; ++p)
         {
@@ -316,6 +326,12 @@ TEST_F(SpriteBufferTest, ScaleChangeRecreatesTheTextureAndRefillsEveryPage)
     manager_->SetSpriteBufferScale("b", 2);
     manager_->SetSpriteBufferScale("unknown", 2);
     Frame(buffer, {1, 2});
+    EXPECT_EQ(buffer.Texture().TextureWidth(), 153u);
+    EXPECT_EQ(buffer.UnpackCount(), 4u);
+    // A refused value leaves the scale, the texture and the filled cells as they were.
+    CapturedLog([&] { manager_->SetSpriteBufferScale("b", 3); });
+    Frame(buffer, {1, 2});
+    EXPECT_EQ(buffer.Scale(), 2u);
     EXPECT_EQ(buffer.Texture().TextureWidth(), 153u);
     EXPECT_EQ(buffer.UnpackCount(), 4u);
     const Words texels = ReadTexture(buffer);
