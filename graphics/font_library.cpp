@@ -158,7 +158,7 @@ void qoFontLibrary::RenderGlyphs(qoFontMetadata& metadata, std::vector<RenderedG
     {
         if (FT_Get_Char_Index(face_, code) == 0)
             continue;
-        if (code < kGlyphCodes && glyphs != nullptr)
+        if (glyphs != nullptr)
         {
             RenderedGlyph glyph;
             glyph.code = code;

@@ -35,7 +35,7 @@ struct RenderedGlyph
 class qoFontLibrary
 {
 public:
-    // Codes 0 to kGlyphCodes - 1 get glyph frames; the code kGlyphCodes itself is mapped but not drawn.
+    // Codes 0 to kGlyphCodes, this one included, are mapped and get glyph frames.
     static constexpr uint32_t kGlyphCodes = 1024;
 
     qoFontLibrary();

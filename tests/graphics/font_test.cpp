@@ -142,46 +142,52 @@ TEST_F(FontBuilderTest, GlyphsAreRenderedIntoFramesInCodeOrder)
     EXPECT_GT(font->ascent, 10u);
     EXPECT_LT(font->ascent, 25u);
 
-    // Ordinals count the frames below code 1024 without gaps; 1024 is mapped after them, without a frame.
+    // Ordinals count the frames without gaps, up to and including code 1024: every mapped code has its
+    // own frame, as many as the glyphs counted.
     uint32_t expected = 0;
     for (const auto& [code, ordinal] : font->glyphs)
     {
-        if (code < 1024)
-        {
-            EXPECT_EQ(ordinal, expected++) << code;
-        }
+        EXPECT_EQ(ordinal, expected++) << code;
     }
     EXPECT_EQ(font->sprite->FrameCount(), expected);
-    EXPECT_NE(log.find("Frame count: " + std::to_string(expected) + "\n"), std::string::npos) << log;
+    const std::string count = std::to_string(expected) + "\n";
+    EXPECT_NE(log.find("Glyph count: " + count), std::string::npos) << log;
+    EXPECT_NE(log.find("Frame count: " + count), std::string::npos) << log;
     ASSERT_EQ(font->glyphs.count(1024), 1u) << "the face has a glyph at 1024";
-    EXPECT_EQ(font->glyphs.at(1024), expected);
+    ASSERT_EQ(font->glyphs.count(1023), 1u) << "the face has a glyph at 1023";
+    EXPECT_EQ(font->glyphs.at(1024), expected - 1);
     EXPECT_EQ(font->advances.at('A'), 14u);
     EXPECT_GT(font->advances.at(' '), 0u);
 
-    // The frame of 'A' is the rendered glyph placed at its origin: white, coverage in alpha.
-    qoImage rendered;
-    GlyphPlacement placement;
+    // The frame of a code is its rendered glyph placed at its origin: white, coverage in alpha. Code 1024
+    // is drawn from its own frame like 'A'.
     library.LoadFace("content_src/fonts/DejaVuSans.ttf");
     library.SetPixelSize(20);
-    ASSERT_NE(library.RenderGlyph('A', rendered, placement), 0u);
-    EXPECT_EQ(placement.right - placement.left, int(rendered.Width()));
-    qoImage frame;
     const SpriteSet* set = manager.FindSpriteSet("fonts");
-    ASSERT_TRUE(ExtractSpriteFrame(*set, *font->sprite, font->glyphs.at('A'), frame));
-    const SpriteRect16& b = font->sprite->frames[font->glyphs.at('A')].bounds;
-    uint32_t covered = 0;
-    for (uint32_t y = 0; y < rendered.Height(); ++y)
-        for (uint32_t x = 0; x < rendered.Width(); ++x)
-        {
-            const uint32_t a = rendered.GetPixel(x, y) >> 24;
-            const int32_t fx = int32_t(x) - placement.left - b.left;
-            const int32_t fy = int32_t(y) - placement.top - b.top;
-            ASSERT_EQ(frame.GetPixel(uint32_t(fx), uint32_t(fy)), a << 24 | a << 16 | a << 8 | a);
-            covered += a != 0;
-        }
-    EXPECT_GT(covered, 20u);
-    // The glyph sits on the baseline: its bottom row is at about y = 0 relative to the origin.
-    EXPECT_NEAR(b.bottom, 2, 1);
+    for (const uint32_t code : {uint32_t('A'), 1024u})
+    {
+        SCOPED_TRACE(code);
+        qoImage rendered;
+        GlyphPlacement placement;
+        ASSERT_NE(library.RenderGlyph(code, rendered, placement), 0u);
+        EXPECT_EQ(placement.right - placement.left, int(rendered.Width()));
+        qoImage frame;
+        ASSERT_TRUE(ExtractSpriteFrame(*set, *font->sprite, font->glyphs.at(code), frame));
+        const SpriteRect16& b = font->sprite->frames[font->glyphs.at(code)].bounds;
+        uint32_t covered = 0;
+        for (uint32_t y = 0; y < rendered.Height(); ++y)
+            for (uint32_t x = 0; x < rendered.Width(); ++x)
+            {
+                const uint32_t a = rendered.GetPixel(x, y) >> 24;
+                const int32_t fx = int32_t(x) - placement.left - b.left;
+                const int32_t fy = int32_t(y) - placement.top - b.top;
+                ASSERT_EQ(frame.GetPixel(uint32_t(fx), uint32_t(fy)), a << 24 | a << 16 | a << 8 | a);
+                covered += a != 0;
+            }
+        EXPECT_GT(covered, 20u);
+        // The glyph sits on the baseline: its bottom row is at about y = 0 relative to the origin.
+        EXPECT_NEAR(b.bottom, 2, 1);
+    }
 
     // The metadata travels in the set file.
     qoSpriteManager reloaded(nullptr);
@@ -234,7 +240,7 @@ TEST_F(FontBuilderTest, FontsInTheSetAreFoundAndSurviveARebuild)
     ASSERT_EQ(set->SpriteCount(), 2u);
     const qoFontMetadata* kept = later.FindFont("dejavu", 20);
     ASSERT_EQ(kept->sprite, set->FindSprite("dejavu_20")) << "metadata follows the rebuilt sprite";
-    EXPECT_EQ(kept->sprite->FrameCount(), before.glyphs.size() - 1);
+    EXPECT_EQ(kept->sprite->FrameCount(), before.glyphs.size());
     EXPECT_EQ(kept->sprite->frames[frameOfA].bounds, boundsBefore);
     qoImage glyphAfter;
     ASSERT_TRUE(ExtractSpriteFrame(*set, *kept->sprite, frameOfA, glyphAfter));
