@@ -195,10 +195,12 @@ std::uint8_t Blue(qo_colour c)
 
 namespace
 {
+// The whole scaled value is clamped: taking it as 16 bits first would wrap 1000 to 0 and -1000 to 255.
 std::uint8_t ChannelByte(float value)
 {
-    const auto wide = static_cast<std::int16_t>(TruncateToInt32(value * 255.0f));
-    return static_cast<std::uint8_t>(std::clamp<int>(wide, 0, 255));
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<std::uint8_t>(std::clamp(value * 255.0f, 0.0f, 255.0f));
 }
 } // namespace
 

@@ -103,9 +103,24 @@ TEST(ValueTypes, ColourConversions)
 {
     EXPECT_EQ(ToColour({2, -1, 0.5f, 1}).argb, 0xFFFF007Fu);
     EXPECT_EQ(ToColour({1, 1, 1, 0}).argb, 0x00FFFFFFu);
-    // The 16-bit signed step: 300 * 255 = 76500 wraps to 10964, clamped to 255; NaN and huge give 0.
-    EXPECT_EQ(ToColour({300, 0, 0, 0}).argb, 0x00FF0000u);
-    EXPECT_EQ(ToColour({std::numeric_limits<float>::quiet_NaN(), 0, 1e30f, 0}).argb, 0u);
+    // The whole value is clamped, however far out of range; values that are not finite give 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        vec4 v;
+        uint32_t argb;
+    };
+    const Case cases[] = {
+        {{300, 0, 0, 0}, 0x00FF0000u},
+        {{1000, 0, -1000, 1}, 0xFFFF0000u},
+        {{-1000, 1000, 1e30f, -1e30f}, 0x0000FFFFu},
+        {{std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1}, 0xFF000000u},
+        {{0.999f, 0.0039f, 0.0041f, 0.5f}, 0x7FFE0001u},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ToColour(c.v).argb, c.argb) << c.v.x << " " << c.v.y << " " << c.v.z << " " << c.v.w;
+    }
     const qo_colour c = ColourFromChannels(0x80, 0x10, 0x20, 0x30);
     EXPECT_EQ(c.argb, 0x80102030u);
     EXPECT_EQ(Alpha(c), 0x80);
@@ -199,6 +214,14 @@ TEST(ValueTypes, ColourXformRoundTrips)
     UpdateFromRgb(black);
     EXPECT_EQ(black.s, 0.0f);
     EXPECT_EQ(black.colour, 0xFF000000u);
+
+    // Out-of-range channels clamp as to_colour does instead of wrapping.
+    colour_xform loud{0, 0, 1000.0f, 0.0f, -1000.0f, 0, 0, 0};
+    UpdateFromRgb(loud);
+    EXPECT_EQ(loud.colour, 0xFFFF0000u);
+    colour_xform bright{0, 0, 0, 0, 0, 0.0f, 1.0f, 1000.0f};
+    UpdateFromHsl(bright);
+    EXPECT_EQ(bright.colour, 0xFFFF0000u);
 }
 
 TEST(ValueTypes, TimeFromSeconds)
