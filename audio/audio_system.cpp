@@ -31,27 +31,10 @@ bool ReadStreamFile(const std::string& path, std::shared_ptr<const unsigned char
                              }) == WholeFileRead::Read;
 }
 
-// A folder from a script may name sub-folders of the audio content, nothing above or beside it.
-bool IsSafeContentFolder(const std::string& folder)
-{
-    if (!folder.empty() && folder.front() == '/')
-        return false;
-    size_t start = 0;
-    while (start < folder.size())
-    {
-        size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start && !IsSafeFileName(std::string_view(folder).substr(start, end - start)))
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool IsSafeSoundPath(const std::string& folder, const std::string& name)
 {
-    return IsSafeContentFolder(folder) && IsSafeFileName(name);
+    // The folder may name sub-folders of the audio content ("music/"), nothing above or beside it.
+    return (folder.empty() || IsSafeRelativePath(folder)) && IsSafeFileName(name);
 }
 
 void LogGenError(ALenum error)

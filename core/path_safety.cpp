@@ -2,7 +2,7 @@
 
 bool IsSafeFileName(std::string_view name)
 {
-    if (name.empty() || name.front() == '.' || name.find("..") != std::string_view::npos)
+    if (name.empty() || name.front() == '.')
     {
         return false;
     }
@@ -13,6 +13,25 @@ bool IsSafeFileName(std::string_view name)
         {
             return false;
         }
+    }
+    return true;
+}
+
+bool IsSafeRelativePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/')
+    {
+        return false;
+    }
+    while (!path.empty())
+    {
+        const size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        if (!name.empty() && !IsSafeFileName(name))
+        {
+            return false;
+        }
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
     return true;
 }

@@ -54,8 +54,14 @@ bool Delete(const std::string& folder, const std::string& name)
     {
         return false;
     }
+    // Only a level file goes; a folder or a link of that name is left alone.
     std::error_code error;
-    return std::filesystem::remove(folder + name, error);
+    const std::string path = folder + name;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::regular)
+    {
+        return false;
+    }
+    return std::filesystem::remove(path, error);
 }
 
 void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)

@@ -1,35 +1,13 @@
 #include "translator/script_translator.h"
 
 #include "core/debug_stream.h"
+#include "core/path_safety.h"
 #include "core/whole_file.h"
 
 #include <fstream>
 
 namespace
 {
-// The include names come from script files; keep every read and write inside the two script folders.
-bool IsSafeFileName(const std::string& name)
-{
-    if (name.empty() || name.front() == '/')
-        return false;
-    for (unsigned char c : name)
-    {
-        if (c < 0x20 || c == 0x7F || c == '\\')
-            return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool ReadSource(const std::string& path, std::string& text)
 {
     return ReadWholeFileInto(path, text.max_size(),
@@ -65,7 +43,8 @@ void ScriptTranslator::TranslateAll(const std::string& fileName, PersistedMember
 
 bool ScriptTranslator::QueueFile(const std::string& name)
 {
-    if (!IsSafeFileName(name))
+    // Include names come from script files; keep every read and write inside the two script folders.
+    if (!IsSafeRelativePath(name))
     {
         debugStream << "Refused include \"" << name << "\"\n";
         return false;

@@ -102,6 +102,11 @@ bool delete_download(const string &in name) { return delete_level_download(name)
     folder_.dir().Write("data/Ravelwick/user/level_src/mine", "level");
     folder_.dir().Write("data/Ravelwick/user/levels/theirs-12", "level");
     folder_.dir().Write("data/Ravelwick/user/keep", "outside");
+    folder_.dir().Write("data/Ravelwick/user/level_src/wow...level", "level");
+    // Only regular files go: a folder, even an empty one, and a link stay.
+    std::filesystem::create_directories(user + "user/level_src/folder");
+    std::filesystem::create_directories(user + "user/levels/empty");
+    std::filesystem::create_symlink(user + "user/keep", user + "user/level_src/link");
 
     auto call = [&](const char* function, const std::string& name)
     {
@@ -123,16 +128,22 @@ bool delete_download(const string &in name) { return delete_level_download(name)
         bool removed;
     };
     const Case cases[] = {
-        {"delete_user", "missing", false},  {"delete_user", "../keep", false},
-        {"delete_user", "", false},         {"delete_user", "..", false},
-        {"delete_user", "mine", true},      {"delete_user", "mine", false},
-        {"delete_download", "mine", false}, {"delete_download", "theirs-12", true},
+        {"delete_user", "missing", false},    {"delete_user", "../keep", false},
+        {"delete_user", "", false},           {"delete_user", "..", false},
+        {"delete_user", "mine", true},        {"delete_user", "mine", false},
+        {"delete_download", "mine", false},   {"delete_download", "theirs-12", true},
+        {"delete_user", "wow...level", true}, {"delete_user", "folder", false},
+        {"delete_download", "empty", false},  {"delete_user", "link", false},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(call(c.function, c.name), c.removed) << c.function << " " << c.name;
     }
     EXPECT_TRUE(std::filesystem::exists(user + "user/keep"));
+    EXPECT_TRUE(std::filesystem::is_directory(user + "user/level_src/folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(user + "user/levels/empty"));
+    EXPECT_TRUE(std::filesystem::is_symlink(user + "user/level_src/link"));
+    EXPECT_FALSE(std::filesystem::exists(user + "user/level_src/wow...level"));
 }
 
 TEST_F(PersistApi, LevelSummariesGoThroughTheInstalledReaderWithTheirFolders)
@@ -148,13 +159,13 @@ TEST_F(PersistApi, LevelSummariesGoThroughTheInstalledReaderWithTheirFolders)
     auto host = folder_.Host(std::string(kGameSource) + R"(
 string summaries()
 {
-    return "" + load_level_stats("a") + load_level_stats_dlc("b") + load_level_stats_user("c") +
+    return "" + load_level_stats("wow...a") + load_level_stats_dlc("b") + load_level_stats_user("c") +
            load_level_stats_download("d") + load_level_stats("../e") + load_level_stats_user("f/g");
 }
 )");
     EXPECT_EQ(PersistTestFolder::CallString(*host, "summaries"), "truetruetruetruefalsefalse");
     const std::string user = GetUserFolderPath();
-    EXPECT_EQ(asked, (std::vector<std::string>{"content/levels2/a", "content/levels3/b",
+    EXPECT_EQ(asked, (std::vector<std::string>{"content/levels2/wow...a", "content/levels3/b",
                                                user + "user/level_src/c", user + "user/levels/d"}));
     answer = false;
     EXPECT_EQ(PersistTestFolder::CallString(*host, "summaries"), "falsefalsefalsefalsefalsefalse");

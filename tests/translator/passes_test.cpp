@@ -245,7 +245,9 @@ TEST(TranslatorPasses, FindIncludesQueuesNewNamesAndStopsAtAnUnclosedQuote)
          {},
          "Refused include \"sub/../../a.cpp\"\n"},
         {"empty name", "#include \"\"", {}, "Refused include \"\"\n"},
-        {"dots inside a name", "#include \"a..b.cpp\"", {"a..b.cpp"}, ""},
+        {"dots inside names", "#include \"wow...x/a..b.cpp\"", {"wow...x/a..b.cpp"}, ""},
+        {"hidden folder", "#include \".git/config\"", {}, "Refused include \".git/config\"\n"},
+        {"current folder", "#include \"./a.cpp\"", {}, "Refused include \"./a.cpp\"\n"},
     };
     for (const Case& c : cases)
     {
