@@ -19,6 +19,31 @@ namespace
 constexpr unsigned kMaxFormatWidth = 4096;
 constexpr unsigned kMaxFormatPrecision = 4096;
 
+// True when a string may grow to `length` bytes; past the limit the script gets an exception instead of
+// an allocation of up to 4 GiB whose failure would stop the scripts.
+bool FitsLimit(size_t length)
+{
+    if (length <= kMaxScriptStringLength)
+        return true;
+    if (asIScriptContext* context = asGetActiveContext())
+        context->SetException("Too large string size");
+    return false;
+}
+
+std::string& Append(std::string& self, const std::string& text)
+{
+    if (FitsLimit(self.size() + text.size()))
+        self += text;
+    return self;
+}
+
+std::string Joined(const std::string& first, const std::string& second)
+{
+    if (!FitsLimit(first.size() + second.size()))
+        return std::string();
+    return first + second;
+}
+
 // The "C" numeric conventions, used per call through uselocale / strtod_l so that the process-wide locale
 // is never switched while other threads may be formatting.
 locale_t ClassicLocale()
@@ -132,7 +157,7 @@ std::string& Assign(const std::string& other, std::string& self)
 }
 std::string& AddAssign(const std::string& other, std::string& self)
 {
-    return self += other;
+    return Append(self, other);
 }
 bool Equals(const std::string& other, const std::string& self)
 {
@@ -148,7 +173,7 @@ int Compare(const std::string& other, const std::string& self)
 
 std::string Add(const std::string& other, const std::string& self)
 {
-    return self + other;
+    return Joined(self, other);
 }
 asUINT Length(const std::string& self)
 {
@@ -156,7 +181,8 @@ asUINT Length(const std::string& self)
 }
 void Resize(asUINT length, std::string& self)
 {
-    self.resize(length, '\0');
+    if (FitsLimit(length))
+        self.resize(length, '\0');
 }
 bool IsEmpty(const std::string& self)
 {
@@ -180,15 +206,15 @@ template <typename T> std::string& AssignNumber(T value, std::string& self)
 }
 template <typename T> std::string& AddAssignNumber(T value, std::string& self)
 {
-    return self += StreamText(value);
+    return Append(self, StreamText(value));
 }
 template <typename T> std::string AddNumber(T value, const std::string& self)
 {
-    return self + StreamText(value);
+    return Joined(self, StreamText(value));
 }
 template <typename T> std::string AddNumberReversed(T value, const std::string& self)
 {
-    return StreamText(value) + self;
+    return Joined(StreamText(value), self);
 }
 
 std::string& AssignBool(bool value, std::string& self)
@@ -197,15 +223,15 @@ std::string& AssignBool(bool value, std::string& self)
 }
 std::string& AddAssignBool(bool value, std::string& self)
 {
-    return self += BoolText(value);
+    return Append(self, BoolText(value));
 }
 std::string AddBool(bool value, const std::string& self)
 {
-    return self + BoolText(value);
+    return Joined(self, BoolText(value));
 }
 std::string AddBoolReversed(bool value, const std::string& self)
 {
-    return BoolText(value) + self;
+    return Joined(BoolText(value), self);
 }
 
 std::string Substring(asUINT start, int count, const std::string& self)

@@ -9,6 +9,10 @@
 // asEP_PROPERTY_ACCESSOR_MODE 3 so that `length()` stays a method beside `get_length()`.
 void RegisterScriptString(AngelScript::asIScriptEngine* engine);
 
+// The longest string that scripts can make by resizing or appending (64 MiB); past it they get the
+// script exception "Too large string size".
+inline constexpr size_t kMaxScriptStringLength = size_t(1) << 26;
+
 // The text forms that the string operators use, locale-independent; exposed for engine code and tests.
 std::string FormatInt(long long value, const std::string& options, unsigned width);
 std::string FormatFloat(double value, const std::string& options, unsigned width, unsigned precision);

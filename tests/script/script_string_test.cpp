@@ -111,6 +111,31 @@ TEST(ScriptString, LengthResizeAndIndex)
     });
 }
 
+TEST(ScriptString, GrowingPastTheLengthLimitRaisesAnException)
+{
+    const std::string limit = std::to_string(kMaxScriptStringLength);
+    const std::string past = std::to_string(kMaxScriptStringLength + 1);
+    // Doubling from one byte reaches the limit exactly.
+    const std::string atLimit = "string s = 'x'; while (s.length() < " + limit + ") s += s; ";
+    const std::string tooLarge = "exception: Too large string size";
+    const std::vector<std::string> bodies = {
+        "string s = 'ab'; s.resize(" + past + "); return 'not reached';",
+        "string s; s.set_length(4294967295); return 'not reached';",
+        atLimit + "return '' + s.length();",
+        atLimit + "s += s; return 'not reached';",
+        atLimit + "s = s + 'y'; return 'not reached';",
+        atLimit + "s += 1; return 'not reached';",
+        atLimit + "return true + s;",
+        "string s = 'ab'; s.resize(1000); s += 'x'; return '' + s.length();",
+    };
+    const std::string expected[] = {tooLarge, tooLarge, limit,    tooLarge,
+                                    tooLarge, tooLarge, tooLarge, "1001"};
+    std::vector<Case> cases;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        cases.push_back({bodies[i].c_str(), expected[i]});
+    RunTable(cases);
+}
+
 TEST(ScriptString, NumbersAndBoolsAsText)
 {
     RunTable({
