@@ -14,7 +14,8 @@ public:
     virtual void ClientSize(int& width, int& height) const = 0;
     // The cursor in client coordinates.
     virtual void CursorPosition(int& x, int& y) const = 0;
-    // Whether the key or mouse button with this virtual-key code is down.
+    // The asynchronous state of the key or mouse button with this virtual-key code: down now, or pressed
+    // since the previous read of that code (a read clears that mark, as the window system's does).
     virtual bool KeyDown(int virtualKey) const = 0;
 };
 

@@ -31,5 +31,5 @@ void WindowInputSource::CursorPosition(int& x, int& y) const
 
 bool WindowInputSource::KeyDown(int virtualKey) const
 {
-    return platform::Keys().IsDown(virtualKey);
+    return platform::Keys().ReadAsyncState(virtualKey);
 }

@@ -12,6 +12,10 @@ class KeyTable
 {
 public:
     bool IsDown(int virtualKey) const;
+    // The asynchronous key state: true while the key is down, and also once after it went down since the
+    // previous read even if it is up again, so a tap shorter than a frame is still seen. Clears that
+    // pressed mark; only the input update reads this way.
+    bool ReadAsyncState(int virtualKey);
     // Records a key or button going down or up. A left/right modifier also sets its generic code,
     // which stays down while either side is.
     void Set(int virtualKey, bool down);
@@ -19,7 +23,11 @@ public:
     void Clear();
 
 private:
-    std::array<std::atomic<uint8_t>, 256> down_{};
+    static constexpr uint8_t kDown = 1;
+    static constexpr uint8_t kPressedSinceRead = 2;
+    void Store(int virtualKey, bool down);
+
+    std::array<std::atomic<uint8_t>, 256> keys_{};
 };
 
 // The main window's table.

@@ -15,6 +15,7 @@ constexpr const char* kInputScript = R"(int frame = 0;
 int clickX = 0;
 int clickY = 0;
 int scroll = 0;
+int taps = 0;
 void initialise()
 {
     print("input: initialise\n");
@@ -29,6 +30,11 @@ void main()
         print("input: A pressed\n");
     if (keyboard_check_released(65))
         print("input: A released\n");
+    if (keyboard_check_pressed(67))
+    {
+        taps++;
+        print("input: C taps " + taps + "\n");
+    }
     if (keyboard_check(16) && keyboard_check_pressed(66))
         print("input: shift B\n");
     if (mouse_check_pressed(1))
@@ -81,6 +87,13 @@ TEST(GameInput, KeysAndMouseSentToTheWindowReachTheScripts)
         sawA = game.process().WaitForOutput("input: A released", 3s);
     }
     EXPECT_TRUE(sawA) << game.Output();
+    // Taps far shorter than a frame: down and up arrive together, between two reads of the keys.
+    for (int tap = 0; tap < 5; ++tap)
+    {
+        xvfb.Run({"xdotool", "keydown", "--delay", "0", "c", "keyup", "--delay", "0", "c"});
+        std::this_thread::sleep_for(150ms);
+    }
+    EXPECT_TRUE(game.process().WaitForOutput("input: C taps 5\n", 5s)) << game.Output();
     xvfb.Run({"xdotool", "keydown", "shift", "sleep", "0.1", "keydown", "b", "sleep", "0.2", "keyup", "b",
               "keyup", "shift"});
     EXPECT_TRUE(game.process().WaitForOutput("input: shift B", 10s)) << game.Output();

@@ -7,6 +7,8 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(KeyMap, ScancodesGiveVirtualKeys)
 {
     const struct
@@ -88,4 +90,54 @@ TEST(KeyTable, ClearReleasesEverythingAndBadCodesAreIgnored)
     keys.Clear();
     for (int code = -1; code <= 256; ++code)
         EXPECT_FALSE(keys.IsDown(code)) << code;
+}
+
+TEST(KeyTable, TheAsyncStateKeepsATapUntilItIsRead)
+{
+    // Events on the key (true down, false up) and what two reads after them give.
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> events;
+        bool firstRead, secondRead;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false, false},
+        {"held", {true}, true, true},
+        {"tapped between reads", {true, false}, true, false},
+        {"tapped twice between reads", {true, false, true, false}, true, false},
+        {"released", {false}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        platform::KeyTable keys;
+        for (bool down : c.events)
+            keys.Set('A', down);
+        const bool first = keys.ReadAsyncState('A');
+        const bool second = keys.ReadAsyncState('A');
+        EXPECT_EQ(first, c.firstRead) << c.name;
+        EXPECT_EQ(second, c.secondRead) << c.name;
+        EXPECT_FALSE(keys.ReadAsyncState('B')) << c.name;
+    }
+
+    platform::KeyTable keys;
+    // Key repeats of a held key are no new press: the release is seen at the next read.
+    keys.Set('A', true);
+    EXPECT_TRUE(keys.ReadAsyncState('A'));
+    keys.Set('A', true);
+    keys.Set('A', false);
+    EXPECT_FALSE(keys.ReadAsyncState('A'));
+    // A tap of one side of a modifier is a tap of its generic code too.
+    keys.Set(vk::LeftShift, true);
+    keys.Set(vk::LeftShift, false);
+    EXPECT_FALSE(keys.IsDown(vk::Shift));
+    EXPECT_TRUE(keys.ReadAsyncState(vk::Shift));
+    EXPECT_FALSE(keys.ReadAsyncState(vk::Shift));
+    // Losing focus forgets taps not yet read.
+    keys.Set(1, true);
+    keys.Set(1, false);
+    keys.Clear();
+    EXPECT_FALSE(keys.ReadAsyncState(1));
+    EXPECT_FALSE(keys.ReadAsyncState(0));
+    EXPECT_FALSE(keys.ReadAsyncState(256));
 }
