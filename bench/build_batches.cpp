@@ -1,6 +1,7 @@
 // Batch building against a plain copy of the same vertex bytes, and whole frames on llvmpipe with a
 // script queueing 10,000 rectangles.
 
+#include "bench/repository.h"
 #include "graphics/render_scene.h"
 #include "graphics/render_scene_api.h"
 #include "graphics/renderer.h"
@@ -120,6 +121,8 @@ BENCHMARK(BM_CopyBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 void BM_ScriptFrame(benchmark::State& state)
 {
     using namespace AngelScript;
+    // The renderer loads the game's shader effect from the working folder.
+    InGameFolder inGame;
     auto context = gfx::CreateEglSurfacelessContext();
     if (context == nullptr)
     {
@@ -129,7 +132,7 @@ void BM_ScriptFrame(benchmark::State& state)
     auto renderer = MakeRenderer(gfx::CreateGlDevice(*context));
     if (!renderer->DeviceReady())
     {
-        state.SkipWithError("renderer not ready (run from the repository's game folder)");
+        state.SkipWithError("renderer not ready: no shader effect under game/content/shaders");
         return;
     }
     g_renderer = renderer.get();

@@ -2,6 +2,7 @@
 // each frame through a sprite buffer) against LÖVE drawing the same picture N times, in the same run,
 // each on its own Xvfb screen. Reports both counts and their ratio.
 
+#include "bench/repository.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 
@@ -278,7 +279,7 @@ end
 
 void SpritesAt60Fps(benchmark::State& state)
 {
-    const fs::path repo = fs::path(__FILE__).parent_path().parent_path();
+    const fs::path repo = RepositoryRoot();
     const fs::path exe = fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "ravelwick";
     if (!fs::exists(exe))
     {

@@ -78,9 +78,17 @@ struct TextScene
     std::string text;
 };
 
+// One scene for every run: each set-up logs that the font's sprite set file is absent, and the
+// benchmark library runs each function many times.
+TextScene& Shared()
+{
+    static TextScene scene;
+    return scene;
+}
+
 void BM_TextFieldLayout(benchmark::State& state)
 {
-    TextScene s;
+    TextScene& s = Shared();
     for (auto _ : state)
     {
         s.field->SetText(s.text);
@@ -92,7 +100,7 @@ BENCHMARK(BM_TextFieldLayout);
 
 void BM_TextFieldDraw(benchmark::State& state)
 {
-    TextScene s;
+    TextScene& s = Shared();
     for (auto _ : state)
     {
         s.scene->AddRef();
@@ -106,7 +114,7 @@ BENCHMARK(BM_TextFieldDraw);
 // Baseline: the same glyphs at the same places through the scene's sprite queueing alone.
 void BM_QueueGlyphSprites(benchmark::State& state)
 {
-    TextScene s;
+    TextScene& s = Shared();
     const uint32_t sprite = s.fonts.FindFont("bench", 12)->sprite->globalIndex;
     qoSpriteBuffer* buffer = s.fonts.FontsBuffer();
     for (auto _ : state)
