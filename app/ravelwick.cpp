@@ -12,7 +12,10 @@
 #include "graphics/renderer_window.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/text_field_api.h"
+#include "online/http_api.h"
+#include "online/http_manager.h"
 #include "online/level_sharing_api.h"
+#include "online/script_error_report.h"
 #include "online/url_protocol.h"
 #include "script/script_host.h"
 
@@ -25,6 +28,7 @@ RavelwickImpl::RavelwickImpl()
     logicThread_->Start();
     // The audio system and the HTTP request manager follow the logic thread.
     audio_ = std::make_unique<qoAudio>();
+    httpManager_ = std::make_unique<qoHttpManager>();
     flags_.quit = false;
     flags_.fullscreenWanted = true;
     flags_.timeStep = 0.0f;
@@ -40,8 +44,10 @@ RavelwickImpl::~RavelwickImpl()
     if (scriptHost_)
         scriptHost_->ShutDownEngine();
     renderer_.reset();
+    // The host's pending login and the scripts' requests go back to the manager before it goes.
     scriptHost_.reset();
     audio_.reset();
+    httpManager_.reset();
     fontLibrary_.reset();
     logicThread_.reset();
 }
@@ -66,7 +72,8 @@ void RavelwickImpl::Initialise()
 void RavelwickImpl::CreateScriptHost()
 {
     scriptHost_ = std::make_unique<ScriptHost>(this, renderer_.get(), renderer_->SpriteManager(),
-                                               fontLibrary_.get(), audio_.get(), nullptr, &flags_);
+                                               fontLibrary_.get(), audio_.get(), httpManager_.get(), &flags_);
+    scriptHost_->SetErrorReporter(std::make_unique<HttpScriptErrorReporter>(httpManager_.get()));
     scriptHost_->SetupEngine();
     // The level-sharing globals belong with the engine's own globals, ahead of the subsystems'
     // registrations, which follow in their fixed order as each lands: input, render scene, audio scene,
@@ -77,6 +84,7 @@ void RavelwickImpl::CreateScriptHost()
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
         RegisterAudioSceneApi(engine);
+        RegisterHttpApi(engine);
         RegisterSpriteApi(engine);
         RegisterTextApi(engine);
     }
@@ -105,7 +113,8 @@ void RavelwickImpl::RenderFrame()
 
 void RavelwickImpl::LogicUpdate()
 {
-    // The HTTP request manager's update goes here, before the script host's step.
+    // Replies that arrived since the last frame are in place before the scripts look.
+    httpManager_->Update();
     // Protocol URLs become requests here, on the thread that owns the requests.
     StartQueuedProtocolRequests(protocolUrls_);
     if (scriptHost_)

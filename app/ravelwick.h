@@ -8,6 +8,7 @@
 
 class qoAudio;
 class qoFontLibrary;
+class qoHttpManager;
 class qoRenderer;
 class qoThreadLogic;
 class ScriptHost;
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<qoFontLibrary> fontLibrary_;
     std::unique_ptr<qoThreadLogic> logicThread_;
     std::unique_ptr<qoAudio> audio_;
+    std::unique_ptr<qoHttpManager> httpManager_;
     std::unique_ptr<ScriptHost> scriptHost_;
     ProtocolUrlQueue protocolUrls_;
 };

@@ -9,6 +9,7 @@
 #include "script/script_array.h"
 #include "script/script_host.h"
 #include "script/script_string.h"
+#include "script/service_urls.h"
 #include "script/string_utils.h"
 #include "script/utility_api.h"
 
@@ -55,7 +56,7 @@ unsigned GetUserUid()
 
 void SetBackendIndex(unsigned index)
 {
-    g_backend_url = std::string(kServiceBackendAddress) + std::to_string(index) + "/";
+    g_backend_url = ServiceBackendAddress() + std::to_string(index) + "/";
 }
 
 void SetTrackingVersion(unsigned version)

@@ -27,8 +27,3 @@ extern bool g_logged_in;
 
 // The service's backend base URL, empty until the scripts call set_backend_index.
 extern std::string g_backend_url;
-
-// The service endpoints this build talks to. ".invalid" never resolves, so a build without a configured
-// service sends nothing anywhere.
-inline constexpr const char* kServiceBackendAddress = "http://services.ravelwick.invalid/backend";
-inline constexpr const char* kTrackingBaseUrl = "http://services.ravelwick.invalid/tracking/";

@@ -1,6 +1,7 @@
 #include "script/engine_api.h"
 
 #include "script/engine_globals.h"
+#include "script/service_urls.h"
 #include "tests/support/script_test_engine.h"
 
 #include <gmock/gmock.h>
@@ -157,7 +158,7 @@ TEST(EngineApiTest, BackendIndexMakesTheBackendBaseUrl)
     ASSERT_TRUE(scripts.Compile("void test(uint i) { set_backend_index(i); }")) << scripts.messages();
     EXPECT_EQ(scripts.Run("void test(uint)", [](asIScriptContext* context) { context->SetArgDWord(0, 3); }),
               "");
-    EXPECT_EQ(g_backend_url, std::string(kServiceBackendAddress) + "3/");
+    EXPECT_EQ(g_backend_url, ServiceHostUrl() + "backend3/");
     ASSERT_GE(g_backend_url.size(), 10u);
     EXPECT_EQ(g_backend_url.substr(g_backend_url.size() - 10), "/backend3/");
 }

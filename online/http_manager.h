@@ -1,0 +1,43 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <map>
+#include <vector>
+
+class qo_http_request;
+
+// Drives every request's transfer through one libcurl multi handle. The logic thread pumps it once per
+// frame; a pump never waits on the network. Easy handles of finished transfers are kept and reused.
+class qoHttpManager
+{
+public:
+    // Connections that take longer are given up, as are replies that stall below a byte a second.
+    static constexpr long kConnectTimeoutMs = 10000;
+    static constexpr long kLowSpeedSeconds = 30;
+
+    qoHttpManager();
+    ~qoHttpManager();
+    qoHttpManager(const qoHttpManager&) = delete;
+    qoHttpManager& operator=(const qoHttpManager&) = delete;
+
+    // One pump: moves every transfer on and marks the finished ones (state 1), letting go of their handles.
+    void Update();
+
+    // An easy handle, reset: an idle one when there is one, else a new one. Null when libcurl has none.
+    CURL* AcquireHandle();
+    // Starts the request's transfer on `easy`; the manager holds a reference until it ends.
+    void AddRequest(qo_http_request* request, CURL* easy);
+    // Takes `easy` out of the multi handle, drops the reference of the request that used it, and keeps the
+    // handle for reuse.
+    void ReleaseHandle(CURL* easy);
+
+    // Transfers under way, and easy handles kept for reuse.
+    size_t ActiveCount() const { return active_.size(); }
+    size_t IdleCount() const { return idle_.size(); }
+
+private:
+    CURLM* multi_ = nullptr;
+    std::map<CURL*, qo_http_request*> active_;
+    std::vector<CURL*> idle_;
+};
