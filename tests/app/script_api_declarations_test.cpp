@@ -7,6 +7,7 @@
 #include "graphics/entity_sprites_api.h"
 #include "graphics/render_scene_api.h"
 #include "graphics/text_field_api.h"
+#include "online/http_api.h"
 #include "online/level_sharing_api.h"
 #include "tests/support/script_test_engine.h"
 
@@ -423,6 +424,44 @@ const Declaration kDeclarations[] = {
     {"qo_audio_scene", Kind::Method, "qo_sound@ play_stream(const string &in, uint, float, float, bool, float)"},
     {"qo_audio_scene", Kind::Method, "void update_sounds(float, const vec3 &in, const vec3 &in)"},
 
+    // Online requests, score rows and accounts.
+    {"qo_http_request", Kind::Factory, "qo_http_request@ f(const string &in)"},
+    {"qo_http_request", Kind::Method, "int submit()"},
+    {"qo_http_request", Kind::Method, "void add_var(const string &in, const string &in)"},
+    {"qo_http_request", Kind::Method, "int get_state()"},
+    {"qo_http_request", Kind::Method, "string get_result_string()"},
+    {"qo_http_request", Kind::Method, "string get_error_string()"},
+    {"qo_http_request", Kind::Method, "uint parse_vorne_login()"},
+    {"qo_http_request", Kind::Method, "uint parse_vorne_register()"},
+    {"qo_http_request", Kind::Method, "uint parse_score_list()"},
+    {"qo_http_request", Kind::Method, "uint get_score_count_ss()"},
+    {"qo_http_request", Kind::Method, "uint get_score_count_ss_user()"},
+    {"qo_http_request", Kind::Method, "uint get_score_count_speed()"},
+    {"qo_http_request", Kind::Method, "uint get_score_count_speed_user()"},
+    {"qo_http_request", Kind::Method, "uint get_score_count_total()"},
+    {"qo_http_request", Kind::Method, "uint get_rank_ss()"},
+    {"qo_http_request", Kind::Method, "uint get_rank_speed()"},
+    {"qo_http_request", Kind::Method, "http_score get_score_at_ss(uint)"},
+    {"qo_http_request", Kind::Method, "http_score get_score_at_ss_user(uint)"},
+    {"qo_http_request", Kind::Method, "http_score get_score_at_speed(uint)"},
+    {"qo_http_request", Kind::Method, "http_score get_score_at_speed_user(uint)"},
+    {"http_score", Kind::Construct, "void f()"},
+    {"http_score", Kind::Property, "string user_name"},
+    {"http_score", Kind::Property, "uint rank"},
+    {"http_score", Kind::Property, "uint user_uid"},
+    {"http_score", Kind::Property, "uint replay_uid"},
+    {"http_score", Kind::Property, "uint time"},
+    {"http_score", Kind::Property, "uint8 score1"},
+    {"http_score", Kind::Property, "uint8 score2"},
+    {"http_score", Kind::Property, "uint score_uid"},
+    {"http_score", Kind::Property, "uint character_id"},
+    {"", Kind::Global, "string encrypt_password(const string &in)"},
+    {"", Kind::Global, "string decrypt_password(const string &in)"},
+    {"", Kind::Global, "void guest_login()"},
+    {"", Kind::Global, "void complete_vorne_login()"},
+    {"", Kind::Global, "void initialise_login_request(qo_http_request@, const string &in, const string &in)"},
+    {"", Kind::Global, "void initialise_register_request(qo_http_request@, const string &in, const string &in, const string &in)"},
+
     // file (the script library's add-on)
     {"file", Kind::Factory, "file@ f()"},
     {"file", Kind::Property, "bool mostSignificantByteFirst"},
@@ -460,6 +499,8 @@ const TypeKind kTypeKinds[] = {
     {"qo_font_builder", asOBJ_REF},
     {"qo_render_scene", asOBJ_REF},
     {"qo_sprite_builder", asOBJ_REF},
+    {"qo_http_request", asOBJ_REF},
+    {"http_score", asOBJ_VALUE}, // holds a string: copied and destroyed as a class
     {"file", asOBJ_REF},
 };
 
@@ -508,6 +549,7 @@ void RegisterSubsystems(asIScriptEngine* engine)
     RegisterInputApi(engine);
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);
+    RegisterHttpApi(engine);
     RegisterSpriteApi(engine);
     RegisterTextApi(engine);
 }
@@ -786,6 +828,30 @@ void sample()
         @p = audio.play_stream("n", 1, 0, 0, true, 1);
         audio.update_sounds(1, vec3(0, 0, 0), vec3(0, 0, 0));
     }
+
+    qo_http_request@ request = qo_http_request("get_scores");
+    request.add_var("level", "a");
+    int started = request.submit();
+    int state = request.get_state() + request.state;
+    string reply = request.get_result_string() + request.result_string + request.get_error_string()
+        + request.error_string;
+    uint replies = request.parse_vorne_login() + request.parse_vorne_register() + request.parse_score_list();
+    uint counts = request.get_score_count_ss() + request.score_count_ss + request.get_score_count_ss_user()
+        + request.score_count_ss_user + request.get_score_count_speed() + request.score_count_speed
+        + request.get_score_count_speed_user() + request.score_count_speed_user
+        + request.get_score_count_total() + request.score_count_total + request.get_rank_ss() + request.rank_ss
+        + request.get_rank_speed() + request.rank_speed;
+    http_score row = request.get_score_at_ss(0);
+    row = request.get_score_at_ss_user(0);
+    http_score second(request.get_score_at_speed(0));
+    second = request.get_score_at_speed_user(1);
+    string who = row.user_name + second.user_name;
+    uint fields = row.rank + row.user_uid + row.replay_uid + row.time + row.score1 + row.score2 + row.score_uid
+        + row.character_id;
+    string stored = decrypt_password(encrypt_password("pw"));
+    initialise_login_request(request, "name", "pw");
+    initialise_register_request(request, "name", "pw", "mail");
+    guest_login(); complete_vorne_login();
 }
 )";
 
