@@ -32,23 +32,6 @@ using testing::HasSubstr;
 
 namespace
 {
-std::string UrlDecode(const std::string& text)
-{
-    std::string decoded;
-    for (std::string::size_type i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size())
-        {
-            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else
-        {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -128,11 +111,9 @@ protected:
                       [&calls, failFirst](const ReceivedRequest& request)
                       {
                           const int call = ++calls;
-                          const std::string text =
-                              DecryptString(UrlDecode(request.Field("v0")), kBackendLoginKey);
-                          const std::string expected = std::string(kLoginTextPrefix) + "0" +
-                                                       kLoginTextSeparator + request.Field("name");
-                          const bool signedRight = text == expected && request.Field("urlenc") == "true";
+                          const bool signedRight = BackendLoginText(request.Field("v0")) ==
+                                                       ExpectedBackendLoginText(request.Field("name")) &&
+                                                   request.Field("urlenc") == "true";
                           const bool ok = signedRight && call > failFirst;
                           return Reply{LoginReply(ok ? "1" : "0", 1, 4711, kSessionKey).bytes()};
                       });

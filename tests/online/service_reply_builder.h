@@ -73,3 +73,28 @@ inline ServiceReply LoginReply(const std::string& status, uint32_t version, uint
     reply.Text("VX_LGN").Text(status).U32(version).U32(userId).Text(EncryptString(sessionKey, kLoginDataKey));
     return reply;
 }
+
+// The text the service reads from a backend login's "v0" field: URL-decoded, then unscrambled.
+inline std::string BackendLoginText(const std::string& v0)
+{
+    std::string decoded;
+    for (std::string::size_type i = 0; i < v0.size(); ++i)
+    {
+        if (v0[i] == '%' && i + 2 < v0.size())
+        {
+            decoded += static_cast<char>(std::stoi(v0.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+        {
+            decoded += v0[i];
+        }
+    }
+    return DecryptString(decoded, kBackendLoginKey);
+}
+
+// The text a backend login for `name` scrambles.
+inline std::string ExpectedBackendLoginText(const std::string& name)
+{
+    return std::string(kLoginTextPrefix) + "0" + kLoginTextSeparator + name;
+}
