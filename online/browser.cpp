@@ -1,8 +1,8 @@
 #include "online/browser.h"
 
 #include "core/debug_stream.h"
-#include "online/service_host.h"
 #include "platform/spawn.h"
+#include "script/service_urls.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +45,7 @@ std::string MapPageUrl(const std::string& levelFileName)
         name = levelFileName.substr(0, dash);
         id = levelFileName.substr(dash + 1);
     }
-    return std::string(kServiceHostAddress) + id + "/" + name + "/";
+    return ServiceHostUrl() + id + "/" + name + "/";
 }
 
 void OpenBrowserMapPage(const std::string& levelFileName)
@@ -55,5 +55,5 @@ void OpenBrowserMapPage(const std::string& levelFileName)
 
 void OpenBrowserVorne()
 {
-    OpenUrlInBrowser(kServiceHostAddress);
+    OpenUrlInBrowser(ServiceHostUrl());
 }

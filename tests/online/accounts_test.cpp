@@ -14,6 +14,7 @@
 #include "script/service_urls.h"
 #include "tests/online/service_reply_builder.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -55,18 +56,11 @@ constexpr const char* kSessionKey = "k3y-of-16-bytes!";
 class AccountsTest : public testing::Test
 {
 protected:
-    AccountsTest() : cwd_(dir_.path())
+    AccountsTest()
     {
-        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-        ::setenv(kServiceUrlVariable, server_.Url().c_str(), 1);
         g_user_uid = 0;
         g_logged_in = false;
         g_session_key.clear();
-    }
-    ~AccountsTest() override
-    {
-        host_.reset();
-        ::unsetenv(kServiceUrlVariable);
     }
 
     void StartHost(const std::string& script)
@@ -120,8 +114,10 @@ protected:
     }
 
     TempDir dir_;
-    ScopedWorkingDir cwd_;
+    ScopedWorkingDir cwd_{dir_.path()};
+    ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_ / "data").c_str()};
     LoopbackServer server_;
+    ScopedEnv serviceUrl_{kServiceUrlVariable, server_.Url().c_str()};
     qoHttpManager manager_;
     AppFlags flags_;
     std::unique_ptr<ScriptHost> host_;

@@ -1,6 +1,8 @@
 #include "online/browser.h"
 #include "online/level_sharing_api.h"
+#include "script/service_urls.h"
 #include "tests/support/recorded_program.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/script_test_engine.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 TEST(Browser, MapPageUrlSplitsAtTheLastDash)
 {
+    ScopedEnv service(kServiceUrlVariable, "http://services.ravelwick.invalid/");
     const struct
     {
         const char* file;
@@ -43,6 +46,7 @@ TEST(Browser, OnlyWebUrlsReachTheOpenerAsOneArgument)
 
 TEST(Browser, ScriptsOpenTheServicePages)
 {
+    ScopedEnv service(kServiceUrlVariable, "http://services.ravelwick.invalid/");
     RecordedProgram opener("xdg-open");
     ScriptTestEngine script(&RegisterLevelSharingApi);
     EXPECT_EQ(script.registrationMessages(), "");

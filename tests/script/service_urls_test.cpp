@@ -1,5 +1,7 @@
 #include "script/service_urls.h"
 
+#include "tests/support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,10 +29,7 @@ TEST(ServiceUrls, TheEnvironmentNamesTheServiceHostWhenItIsAServiceUrl)
     };
     for (const Case& c : cases)
     {
-        if (c.value == nullptr)
-            ::unsetenv(kServiceUrlVariable);
-        else
-            ::setenv(kServiceUrlVariable, c.value, 1);
+        ScopedEnv service(kServiceUrlVariable, c.value);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ServiceHostUrl(), c.host) << (c.value ? c.value : "unset");
         EXPECT_EQ(TrackingBaseUrl(), c.host + "tracking/");
@@ -40,6 +39,5 @@ TEST(ServiceUrls, TheEnvironmentNamesTheServiceHostWhenItIsAServiceUrl)
                   c.refused)
             << (c.value ? c.value : "unset");
     }
-    ::unsetenv(kServiceUrlVariable);
 }
 } // namespace
