@@ -15,9 +15,32 @@ uint8_t KeyByte(const std::string& key, uint64_t j)
 }
 
 // The permutation as the source bit of each output bit: output bit t is the p-th (p = k mod remaining)
-// of the bits not taken yet, in their original order. A Fenwick tree over the remaining bits finds each in
-// log time, so long texts do not cost the square of their length.
-std::vector<uint32_t> PermutationOrder(uint32_t bits, const std::string& key)
+// of the bits not taken yet, in their original order.
+//
+// Short texts (passwords, score texts) erase each pick from a list of positions; long ones find the p-th
+// bit left with a Fenwick tree over the remaining bits, so they do not cost the square of their length.
+constexpr uint32_t kErasingLimitBits = 4096;
+
+std::vector<uint32_t> OrderByErasing(uint32_t bits, const std::string& key)
+{
+    // Positions fit 16 bits here, which halves what each erase moves.
+    std::vector<uint16_t> remaining(bits);
+    for (uint32_t i = 0; i < bits; ++i)
+        remaining[i] = static_cast<uint16_t>(i);
+    std::vector<uint32_t> order(bits);
+    uint64_t j = 0;
+    for (uint32_t t = 0; t < bits; ++t)
+    {
+        const uint8_t k = KeyByte(key, j);
+        const auto pick = remaining.begin() + k % (bits - t);
+        order[t] = *pick;
+        remaining.erase(pick);
+        j += k & 0xFE;
+    }
+    return order;
+}
+
+std::vector<uint32_t> OrderByTree(uint32_t bits, const std::string& key)
 {
     std::vector<uint32_t> tree(bits + 1, 0);
     for (uint32_t i = 1; i <= bits; ++i)
@@ -53,6 +76,11 @@ std::vector<uint32_t> PermutationOrder(uint32_t bits, const std::string& key)
         j += k & 0xFE;
     }
     return order;
+}
+
+std::vector<uint32_t> PermutationOrder(uint32_t bits, const std::string& key)
+{
+    return bits <= kErasingLimitBits ? OrderByErasing(bits, key) : OrderByTree(bits, key);
 }
 
 void XorWithTable(std::string& bytes, const std::string& key)

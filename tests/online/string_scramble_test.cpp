@@ -56,6 +56,30 @@ TEST(StringScramble, AOneByteZeroKeyKeepsTheBitOrderAndXorsEveryByteWithTheFirst
     EXPECT_EQ(EncryptString(text, std::string(1, '\0')), expected);
 }
 
+// Key {3} on n bytes: while more than 3 bits are left each pick is the 4th left, so output bit t is input
+// bit t + 3; the last three picks take bits 0, 2 and 1. Every byte is then XORed with T[3] = 0x7a. Long
+// texts take the other way of picking bits, which must agree.
+TEST(StringScramble, ASteadyKeyShiftsTheBitsOfShortAndLongTexts)
+{
+    for (const size_t bytes : {size_t{1}, size_t{2}, size_t{1000}})
+    {
+        const size_t bits = bytes * 8;
+        const struct
+        {
+            size_t inputBit, outputBit;
+        } cases[] = {{0, bits - 3}, {1, bits - 1}, {2, bits - 2}, {5, 2}, {bits - 1, bits - 4}};
+        for (const auto& c : cases)
+        {
+            std::string text(bytes, '\0');
+            text[c.inputBit / 8] = static_cast<char>(1 << (c.inputBit % 8));
+            std::string expected(bytes, '\x7a');
+            expected[c.outputBit / 8] = static_cast<char>(0x7a ^ (1 << (c.outputBit % 8)));
+            EXPECT_EQ(EncryptString(text, Bytes({3})), expected) << bytes << " bytes, bit " << c.inputBit;
+            EXPECT_EQ(DecryptString(expected, Bytes({3})), text) << bytes << " bytes, bit " << c.inputBit;
+        }
+    }
+}
+
 // Vectors of the engine's own keys on longer texts, from a plain list-removal rendering of the same steps:
 // they pin that the fast bit picking takes the same bits.
 TEST(StringScramble, TheEnginesKeysOnLongerTexts)
@@ -72,7 +96,12 @@ TEST(StringScramble, TheEnginesKeysOnLongerTexts)
 TEST(StringScramble, RoundTripsKeepTheLength)
 {
     const std::string texts[] = {
-        "x", std::string("\0\0\0", 3), std::string("a\0b\xff", 4), std::string(300, '\xa5'), "mixed text 123",
+        "x",
+        std::string("\0\0\0", 3),
+        std::string("a\0b\xff", 4),
+        std::string(300, '\xa5'),
+        "mixed text 123",
+        std::string(2000, 'q') + std::string(7, '\0'),
     };
     const std::string keys[] = {
         "k",
