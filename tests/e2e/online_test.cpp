@@ -88,7 +88,8 @@ TEST(Online, TheGameLogsInReadsScoresAndReportsAScriptException)
                      return Reply{LoginReply(ok ? "1" : "0", 1, 31337, "0123456789abcdef").bytes()};
                  });
     server.Answer("/backend2/get_scores.php", ScoreList(3, 0, 0, 0).bytes());
-    server.Answer("/tracking/add_error_script.php", "");
+    // The report's reply is held back, so the game ends with that transfer still running.
+    server.Answer("/tracking/add_error_script.php", "", 200, 60s);
 
     Xvfb xvfb("1280x1024x24");
     ASSERT_TRUE(xvfb.ready()) << xvfb.error();
@@ -97,15 +98,17 @@ TEST(Online, TheGameLogsInReadsScoresAndReportsAScriptException)
     folder.Write("content_src/scripts/source/main.cpp", kMainScript);
     GameRun game(folder, xvfb, {"RAVELWICK_SERVICE_URL=" + server.Url()});
     ASSERT_TRUE(server.WaitForRequests(4, 60s)) << game.Output();
-    // The report goes out after the exception; give the game a moment to finish its reply.
-    ASSERT_TRUE(game.process().WaitForOutput("The script ended with an exception", 30s)) << game.Output();
     const ProcessResult result = game.Stop();
     const std::string output = result.output;
+    EXPECT_TRUE(result.exited) << output;
+    EXPECT_EQ(result.exitCode, 0) << output;
+    EXPECT_EQ(server.RepliesSent(), 3u);
 
     EXPECT_THAT(output, HasSubstr("online: login 0 Success!\n"));
     EXPECT_THAT(output, HasSubstr("LOGGED IN WITH USER ID 31337\n"));
     EXPECT_THAT(output, HasSubstr("online: user 31337\n"));
     EXPECT_THAT(output, HasSubstr("online: list 1 3\nonline: best player0 5000\n"));
+    EXPECT_THAT(output, HasSubstr("The script ended with an exception."));
 
     const auto received = server.Received();
     ASSERT_EQ(received.size(), 4u) << output;
