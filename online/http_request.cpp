@@ -67,8 +67,7 @@ int qo_http_request::submit()
     state_ = 0;
     response_.clear();
     responseTooLarge_ = false;
-    replayData_ = nullptr;
-    replaySize_ = 0;
+    ClearReplayView();
     transferResult_ = CURLE_OK;
     httpStatus_ = 0;
     if (easy_ != nullptr && manager_ != nullptr)

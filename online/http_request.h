@@ -87,10 +87,13 @@ public:
     uint32_t ParseLoginData();
     uint32_t UserId() const { return userId_; }
     // A served replay: true when it is one, and the replay view then covers the whole reply, from the
-    // magic on, for the scene's replay reader.
+    // magic on, for the scene's replay reader. The service's header in front of the replay file (magic,
+    // code, user-name length and user name) is read here too: its user name, and where the file starts.
     bool ParseReplay();
     const uint8_t* ReplayData() const { return replayData_; }
     uint32_t ReplaySize() const { return replaySize_; }
+    const std::string& ReplayUserName() const { return replayUserName_; }
+    uint32_t ReplayFileOffset() const { return replayFileOffset_; }
 
     // Signs a score submission whose fields the caller already added, keyed by the level's identity text.
     void AddSignedScore(const std::string& levelIdentity);
@@ -112,6 +115,7 @@ private:
         uint32_t length = 0;
     };
     void ResetScoreList();
+    void ClearReplayView();
 
     uint32_t references_ = 1;
     qoHttpManager* manager_;
@@ -132,6 +136,8 @@ private:
     uint32_t userId_ = 0;
     const uint8_t* replayData_ = nullptr;
     uint32_t replaySize_ = 0;
+    std::string replayUserName_;
+    uint32_t replayFileOffset_ = 0;
 };
 
 // libcurl's write function: appends the bytes to the request's reply (data pointer = the request).

@@ -4,6 +4,8 @@
 #include "online/http_request.h"
 #include "online/string_scramble.h"
 
+#include <algorithm>
+
 namespace
 {
 // The magic (six 8-bit characters) and the status or code character.
@@ -19,6 +21,7 @@ bool ReadHeader(qoBitStream& reader, const char* magic, std::string& readMagic, 
 // The bits of the smallest score entry (a name of no bytes).
 constexpr uint64_t kMinEntryBits = 32 + 16 + 32 + 32 + 32 + 16 + 8 + 8 + 32;
 constexpr uint32_t kMaxNameLength = 32;
+constexpr uint32_t kMaxReplayUserName = 255;
 
 // Reads one entry from the reader's position; false on a name too long or a reply that ends inside it.
 bool ReadScoreEntry(qoBitStream& reader, http_score* score)
@@ -195,10 +198,17 @@ uint32_t qo_http_request::ParseLoginData()
     return 1;
 }
 
-bool qo_http_request::ParseReplay()
+void qo_http_request::ClearReplayView()
 {
     replayData_ = nullptr;
     replaySize_ = 0;
+    replayUserName_.clear();
+    replayFileOffset_ = 0;
+}
+
+bool qo_http_request::ParseReplay()
+{
+    ClearReplayView();
     if (response_.empty())
     {
         debugStream << "Replay data size = 0\n";
@@ -218,8 +228,21 @@ bool qo_http_request::ParseReplay()
         debugStream << "Error retrieving replay!\n" << get_result_string();
         return false;
     }
+    // Names longer than 254 bytes count as 255, as the replay reader takes them.
+    const uint32_t nameLength = std::min<uint32_t>(reader.ReadU16(), kMaxReplayUserName);
+    std::string userName;
+    for (uint32_t i = 0; i < nameLength; ++i)
+        userName += static_cast<char>(reader.ReadU8());
+    if (reader.Failed())
+    {
+        // Cut off inside the header: there is no replay behind it.
+        debugStream << "Invalid replay data!\n" << get_result_string();
+        return false;
+    }
     replayData_ = response_.data();
     replaySize_ = ResponseSize();
+    replayUserName_ = std::move(userName);
+    replayFileOffset_ = reader.GetPosition() / 8;
     debugStream << "Replay parsed successfully\n";
     return true;
 }

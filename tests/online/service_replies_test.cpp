@@ -215,11 +215,22 @@ TEST_F(ServiceRepliesTest, AServedReplayIsHandedOverWhole)
     ASSERT_NE(request->ReplayData(), nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(request->ReplayData()), request->ReplaySize()),
               replay.bytes());
+    EXPECT_EQ(request->ReplayUserName(), "alice");
+    EXPECT_EQ(request->ReplayFileOffset(), 14u);
 
     // A new transfer takes the view away with the old reply.
     request->submit();
     EXPECT_EQ(request->ReplayData(), nullptr);
     EXPECT_EQ(request->ReplaySize(), 0u);
+    EXPECT_EQ(request->ReplayUserName(), "");
+
+    // A user name longer than 254 bytes is read as 255.
+    ServiceReply longName;
+    longName.Text("VX_RPL2").U16(300).Text(std::string(300, 'n')).Text("VX_RPL1");
+    qo_http_request* named = Fetch(longName.bytes());
+    Log([&] { EXPECT_TRUE(named->ParseReplay()); });
+    EXPECT_EQ(named->ReplayUserName(), std::string(255, 'n'));
+    EXPECT_EQ(named->ReplayFileOffset(), 9u + 255u);
 
     struct Case
     {
@@ -230,6 +241,8 @@ TEST_F(ServiceRepliesTest, AServedReplayIsHandedOverWhole)
         {"VX_RPL1rest", "Error retrieving replay!\nVX_RPL1rest"},
         {"VX_LVL2rest", "Invalid replay data!\nVX_LVL2rest"},
         {"VX_R", "Invalid replay data!\nVX_R"},
+        // Cut inside the user name; the log shows the reply up to its first zero byte.
+        {std::string("VX_RPL2\x05\x00", 9) + "ali", "Invalid replay data!\nVX_RPL2\x05"},
     };
     for (const Case& c : cases)
     {
