@@ -157,7 +157,7 @@ TEST_F(HttpRequestTest, ARefusedConnectionEndsTheRequestWithTheErrorRecorded)
 TEST_F(HttpRequestTest, ADelayedReplyDoesNotHoldUpThePump)
 {
     ASSERT_TRUE(server_.ready());
-    server_.Answer("/slow.php", "late", 200, 1500ms);
+    server_.Answer("/slow.php", "late", 200, 3s);
     RequestRef request = Post("slow.php");
     request->submit();
     ASSERT_TRUE(PumpUntilReceived(manager_, server_, 1));
