@@ -14,6 +14,7 @@
 #include "graphics/text_field_api.h"
 #include "online/http_api.h"
 #include "online/http_manager.h"
+#include "online/level_requests.h"
 #include "online/level_sharing_api.h"
 #include "online/script_error_report.h"
 #include "online/url_protocol.h"
@@ -29,6 +30,7 @@ RavelwickImpl::RavelwickImpl()
     // The audio system and the HTTP request manager follow the logic thread.
     audio_ = std::make_unique<qoAudio>();
     httpManager_ = std::make_unique<qoHttpManager>();
+    levelRequests_ = std::make_unique<LevelRequests>(httpManager_.get());
     flags_.quit = false;
     flags_.fullscreenWanted = true;
     flags_.timeStep = 0.0f;
@@ -44,8 +46,10 @@ RavelwickImpl::~RavelwickImpl()
     if (scriptHost_)
         scriptHost_->ShutDownEngine();
     renderer_.reset();
-    // The host's pending login and the scripts' requests go back to the manager before it goes.
+    // The host's pending login, the scripts' requests and the downloads go back to the manager before it
+    // goes.
     scriptHost_.reset();
+    levelRequests_.reset();
     audio_.reset();
     httpManager_.reset();
     fontLibrary_.reset();
@@ -80,7 +84,7 @@ void RavelwickImpl::CreateScriptHost()
     // particles and wind, HTTP, entities, scene, sprites, text.
     if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
     {
-        RegisterLevelSharingApi(engine);
+        RegisterLevelSharingApi(engine, *levelRequests_);
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
         RegisterAudioSceneApi(engine);
@@ -116,7 +120,7 @@ void RavelwickImpl::LogicUpdate()
     // Replies that arrived since the last frame are in place before the scripts look.
     httpManager_->Update();
     // Protocol URLs become requests here, on the thread that owns the requests.
-    StartQueuedProtocolRequests(protocolUrls_);
+    StartQueuedProtocolRequests(protocolUrls_, *levelRequests_);
     if (scriptHost_)
         scriptHost_->Step();
 }

@@ -9,6 +9,7 @@
 class qoAudio;
 class qoFontLibrary;
 class qoHttpManager;
+class LevelRequests;
 class qoRenderer;
 class qoThreadLogic;
 class ScriptHost;
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<qoThreadLogic> logicThread_;
     std::unique_ptr<qoAudio> audio_;
     std::unique_ptr<qoHttpManager> httpManager_;
+    std::unique_ptr<LevelRequests> levelRequests_;
     std::unique_ptr<ScriptHost> scriptHost_;
     ProtocolUrlQueue protocolUrls_;
 };

@@ -2,6 +2,9 @@
 
 #include "online/http_request.h"
 
+#include <chrono>
+#include <thread>
+
 qoHttpManager::qoHttpManager() : multi_(curl_multi_init()) {}
 
 qoHttpManager::~qoHttpManager()
@@ -64,6 +67,17 @@ void qoHttpManager::ReleaseHandle(CURL* easy)
     request->Detach();
     // The last thing: this may free the request.
     request->Release();
+}
+
+void qoHttpManager::Wait(int timeoutMs)
+{
+    // Without a multi handle there is nothing to wait on, and with no transfers libcurl sleeps the time.
+    if (multi_ == nullptr)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
+    }
+    curl_multi_poll(multi_, nullptr, 0, timeoutMs, nullptr);
 }
 
 void qoHttpManager::Update()

@@ -23,6 +23,9 @@ public:
 
     // One pump: moves every transfer on and marks the finished ones (state 1), letting go of their handles.
     void Update();
+    // Sleeps until a transfer has something to do or `timeoutMs` passes, for a caller that must wait for a
+    // reply without spinning.
+    void Wait(int timeoutMs);
 
     // An easy handle, reset: an idle one when there is one, else a new one. Null when libcurl has none.
     CURL* AcquireHandle();

@@ -108,6 +108,18 @@ int qo_http_request::submit()
     return 1;
 }
 
+void qo_http_request::Abandon()
+{
+    if (state_ != 0)
+        return;
+    response_.clear();
+    // The manager lets go of its reference here; the caller still holds one.
+    if (easy_ != nullptr && manager_ != nullptr)
+        manager_->ReleaseHandle(easy_);
+    Detach();
+    Finished(CURLE_OPERATION_TIMEDOUT, 0);
+}
+
 void qo_http_request::Finished(int result, long httpStatus)
 {
     transferResult_ = result;

@@ -56,6 +56,13 @@ public:
     // reply came).
     int TransferResult() const { return transferResult_; }
     long HttpStatus() const { return httpStatus_; }
+    // Ended, completed, and answered with a 2xx status: the reply is what was asked for, not an error page.
+    bool Succeeded() const
+    {
+        return state_ != 0 && transferResult_ == CURLE_OK && httpStatus_ >= 200 && httpStatus_ < 300;
+    }
+    // Gives up a transfer still running: it ends at once as timed out, and its reply is dropped.
+    void Abandon();
 
     // Text replies of the register and login paths: the result code, with the message.
     uint32_t parse_vorne_login() { return ParseTextReply(); }

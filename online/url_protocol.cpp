@@ -1,6 +1,7 @@
 #include "online/url_protocol.h"
 
 #include "core/debug_stream.h"
+#include "online/level_requests.h"
 #include "platform/process.h"
 #include "platform/url_scheme_handler.h"
 #include "platform/xdg_folders.h"
@@ -20,13 +21,24 @@ const char* VerbOf(int32_t kind)
     }
 }
 
-// The downloads themselves are not built yet: until they are, a request is reported and goes no further.
-void StartProtocolRequest(const ProtocolRequest& request)
+void StartProtocolRequest(const ProtocolRequest& request, LevelRequests& levelRequests)
 {
     debugStream << "Protocol request " << VerbOf(request.kind) << " " << request.id;
     if (request.kind != ProtocolRequest::kReplay)
         debugStream << " " << request.name;
     debugStream << "\n";
+    // A new request forgets the replay of the last one.
+    levelRequests.ClearReplayLevelName();
+    if (request.kind == ProtocolRequest::kReplay)
+    {
+        levelRequests.SetRequestType(LevelRequests::kTypeReplay);
+        levelRequests.RequestReplayDownload(request.kind, request);
+    }
+    else
+    {
+        levelRequests.SetRequestType(LevelRequests::kTypeLevel);
+        levelRequests.RequestLevelDownload(request.kind, request);
+    }
 }
 } // namespace
 
@@ -52,8 +64,8 @@ bool HandleProtocolUrl(const std::string& url, ProtocolUrlQueue& queue)
     return true;
 }
 
-void StartQueuedProtocolRequests(ProtocolUrlQueue& queue)
+void StartQueuedProtocolRequests(ProtocolUrlQueue& queue, LevelRequests& levelRequests)
 {
     for (const ProtocolRequest& request : queue.TakeAll())
-        StartProtocolRequest(request);
+        StartProtocolRequest(request, levelRequests);
 }

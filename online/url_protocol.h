@@ -2,6 +2,8 @@
 
 #include "online/protocol_url_queue.h"
 
+class LevelRequests;
+
 #include <string>
 
 // Makes this executable the desktop's handler of "ravelwick://" URLs (a .desktop entry and the default
@@ -13,5 +15,5 @@ void RegisterUrlProtocol();
 // logic thread. True when the URL named a request. Safe on any thread.
 bool HandleProtocolUrl(const std::string& url, ProtocolUrlQueue& queue);
 
-// Logic thread, before the scripts' step: starts what the queued URLs ask for, oldest first.
-void StartQueuedProtocolRequests(ProtocolUrlQueue& queue);
+// Logic thread, before the scripts' step: starts the downloads that the queued URLs ask for, oldest first.
+void StartQueuedProtocolRequests(ProtocolUrlQueue& queue, LevelRequests& levelRequests);

@@ -8,6 +8,7 @@
 #include "graphics/render_scene_api.h"
 #include "graphics/text_field_api.h"
 #include "online/http_api.h"
+#include "online/level_requests.h"
 #include "online/level_sharing_api.h"
 #include "tests/support/script_test_engine.h"
 
@@ -48,6 +49,12 @@ const Declaration kDeclarations[] = {
     {"", Kind::Global, "float string_to_float(const string &in)"},
     {"", Kind::Global, "void open_browser_vorne()"},
     {"", Kind::Global, "void open_browser_map_page(const string &in)"},
+    {"", Kind::Global, "int upload_level(const string &in, const string &in, uint, bool)"},
+    {"", Kind::Global, "uint check_level_requests()"},
+    {"", Kind::Global, "uint get_level_request_status()"},
+    {"", Kind::Global, "string get_level_request_name()"},
+    {"", Kind::Global, "bool get_level_request_is_replay()"},
+    {"", Kind::Global, "int get_level_request_type()"},
     {"", Kind::Global, "uint get_level_list_download()"},
     {"", Kind::Global, "uint get_level_list_user()"},
     {"", Kind::Global, "uint get_level_list_dlc()"},
@@ -545,7 +552,9 @@ std::string ParametersOf(const std::string& declaration)
 
 void RegisterSubsystems(asIScriptEngine* engine)
 {
-    RegisterLevelSharingApi(engine);
+    // Registered for its declarations only: nothing here calls it.
+    static LevelRequests levelRequests(nullptr);
+    RegisterLevelSharingApi(engine, levelRequests);
     RegisterInputApi(engine);
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);

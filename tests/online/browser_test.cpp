@@ -1,4 +1,5 @@
 #include "online/browser.h"
+#include "online/level_requests.h"
 #include "online/level_sharing_api.h"
 #include "script/service_urls.h"
 #include "tests/support/recorded_program.h"
@@ -48,7 +49,9 @@ TEST(Browser, ScriptsOpenTheServicePages)
 {
     ScopedEnv service(kServiceUrlVariable, "http://services.ravelwick.invalid/");
     RecordedProgram opener("xdg-open");
-    ScriptTestEngine script(&RegisterLevelSharingApi);
+    LevelRequests requests(nullptr);
+    ScriptTestEngine script([&requests](AngelScript::asIScriptEngine* engine)
+                            { RegisterLevelSharingApi(engine, requests); });
     EXPECT_EQ(script.registrationMessages(), "");
     ASSERT_TRUE(script.Compile(R"(
         void run()

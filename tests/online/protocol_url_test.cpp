@@ -1,11 +1,21 @@
+#include "online/http_manager.h"
+#include "online/level_requests.h"
 #include "online/protocol_url.h"
 #include "online/url_protocol.h"
+#include "script/engine_globals.h"
+#include "script/service_urls.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -78,14 +88,39 @@ TEST(ProtocolUrl, HandledUrlsWaitForTheLogicThreadInOrder)
     EXPECT_TRUE(queue.TakeAll().empty());
 }
 
-TEST(ProtocolUrl, TheLogicThreadTakesEachQueuedRequestOnce)
+TEST(ProtocolUrl, TheLogicThreadStartsEachQueuedDownloadOnce)
 {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready());
+    ScopedEnv service(kServiceUrlVariable, server.Url().c_str());
+    g_backend_url = server.Url() + "backend3/";
+    qoHttpManager manager;
+    LevelRequests requests(&manager);
     ProtocolUrlQueue queue;
     HandleProtocolUrl("\"ravelwick://install/12/my level\"", queue);
     HandleProtocolUrl("\"ravelwick://replay/5\"", queue);
     testing::internal::CaptureStderr();
-    StartQueuedProtocolRequests(queue);
-    StartQueuedProtocolRequests(queue);
+    StartQueuedProtocolRequests(queue, requests);
+    StartQueuedProtocolRequests(queue, requests);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Protocol request install 12 my level\nProtocol request replay 5\n");
+    // The last URL decides the type the scripts read.
+    EXPECT_EQ(requests.get_level_request_type(), LevelRequests::kTypeReplay);
+    EXPECT_EQ(requests.Count(), 2u);
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (server.Received().size() < 2 && std::chrono::steady_clock::now() < deadline)
+    {
+        manager.Update();
+        manager.Wait(10);
+    }
+    const std::vector<ReceivedRequest> received = server.Received();
+    ASSERT_EQ(received.size(), 2u);
+    std::map<std::string, std::string> fields;
+    for (const ReceivedRequest& request : received)
+        fields[request.path] =
+            request.FieldNames().front() + "=" + request.Field(request.FieldNames().front());
+    EXPECT_EQ(fields, (std::map<std::string, std::string>{{"/gi/downloader.php", "id=12"},
+                                                          {"/backend3/get_replay.php", "replay=5"}}));
+    g_backend_url.clear();
 }
