@@ -15,7 +15,6 @@
 
 namespace
 {
-
 // Why a finished transfer brought nothing to keep.
 std::string FailureOf(const qo_http_request& request)
 {
