@@ -1,0 +1,76 @@
+#include "service/form_checks.h"
+#include "service/request_form.h"
+#include "service/service_replies.h"
+#include "service/service_server.h"
+#include "service/signed_score.h"
+
+#include <httplib.h>
+
+namespace
+{
+constexpr const char* kBadForm = "2_The request is not a valid form.";
+} // namespace
+
+// Fields: "level", and "user" (a user id) for that player's own entries and ranks.
+void ServiceServer::ScoreList(const httplib::Request& request, httplib::Response& response)
+{
+    const RequestForm form(request);
+    const std::string level = form.Value("level");
+    std::optional<uint32_t> user = 0;
+    if (const std::string* text = form.Find("user"))
+        user = ParseDecimal(*text);
+    if (!form.Valid() || !IsLevelName(level) || !user)
+        return ReplyBytes(response, WriteScoreListRefusal());
+    const auto lists = store_.LoadScoreLists(level, *user, kScoreListSize);
+    ReplyBytes(response, lists ? WriteScoreListReply(*lists) : WriteScoreListRefusal());
+}
+
+// A signed run: "user", "character", "level", "score1", "score2", "time", the replay and the signature
+// "v0" made with the login key "v1". Answers "0_" and the replay's id.
+void ServiceServer::SubmitScore(const httplib::Request& request, httplib::Response& response)
+{
+    const RequestForm form(request);
+    if (!form.Valid())
+        return ReplyText(response, kBadForm);
+    const SignedScoreFields fields{form.Value("user"),   form.Value("character"), form.Value("level"),
+                                   form.Value("score1"), form.Value("score2"),    form.Value("time")};
+    const auto user = ParseDecimal(fields.user);
+    const auto character = ParseDecimal(fields.character);
+    const auto score1 = ParseDecimal(fields.score1);
+    const auto score2 = ParseDecimal(fields.score2);
+    const auto time = ParseDecimal(fields.time);
+    if (!user || !character || *character > 0xFFFF || !score1 || *score1 > 0xFF || !score2 ||
+        *score2 > 0xFF || !time || !IsLevelName(fields.level))
+        return ReplyText(response, "2_The score's fields are not valid.");
+
+    const std::string replay = form.Value("replay");
+    const auto replayLevel = replay.size() <= kMaxReplayBytes ? ReplayLevelName(replay) : std::nullopt;
+    if (!replayLevel)
+        return ReplyText(response, "2_The replay is not valid.");
+    if (*replayLevel != fields.level)
+        return ReplyText(response, "2_The replay is of another level.");
+
+    const auto account = store_.FindAccount(*user);
+    const std::string loginKey = form.Value("v1");
+    if (!account || account->sessionKey.empty() || loginKey != account->sessionKey)
+        return ReplyText(response, "7_Not logged in.");
+    const std::string identity = config_.levelIdentity ? config_.levelIdentity(fields.level) : std::string();
+    if (identity.empty())
+        return ReplyText(response, "5_Unknown level.");
+    if (!SignatureMatches(form.Value("v0"), fields, loginKey, identity))
+        return ReplyText(response, "6_The score's signature does not match.");
+
+    const auto replayId = store_.AddScore({fields.level, *user, *character, *score1, *score2, *time, replay});
+    if (!replayId)
+        return ReplyText(response, "9_Service error.");
+    ReplyText(response, "0_" + std::to_string(*replayId));
+}
+
+// Field "replay": the id that the score's submission answered with, or that a score list names.
+void ServiceServer::ReplayDownload(const httplib::Request& request, httplib::Response& response)
+{
+    const RequestForm form(request);
+    const auto id = ParseDecimal(form.Value("replay"));
+    const auto replay = form.Valid() && id ? store_.FindReplay(*id) : std::nullopt;
+    ReplyBytes(response, replay ? WriteReplayReply(replay->userName, replay->data) : WriteReplayRefusal());
+}

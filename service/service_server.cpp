@@ -1,0 +1,88 @@
+#include "service/service_server.h"
+
+#include <httplib.h>
+
+#include <exception>
+#include <thread>
+
+ServiceServer::ServiceServer(ServiceConfig config)
+    : config_(std::move(config)), server_(std::make_unique<httplib::Server>())
+{
+}
+
+ServiceServer::~ServiceServer()
+{
+    Stop();
+}
+
+bool ServiceServer::Start()
+{
+    if (!store_.Open(config_.dataFolder))
+    {
+        error_ = store_.Error();
+        return false;
+    }
+    server_->set_payload_max_length(kMaxRequestBytes);
+    server_->set_read_timeout(10, 0);
+    server_->set_write_timeout(10, 0);
+    server_->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr)
+        {
+            response.status = 500;
+            response.set_content("9_Service error.", "text/plain");
+        });
+    AddRoutes();
+    if (config_.port == 0)
+        port_ = server_->bind_to_any_port(config_.host);
+    else if (server_->bind_to_port(config_.host, config_.port))
+        port_ = config_.port;
+    if (port_ <= 0)
+    {
+        port_ = 0;
+        error_ = "cannot listen on " + config_.host + ":" + std::to_string(config_.port);
+        return false;
+    }
+    return true;
+}
+
+bool ServiceServer::Serve()
+{
+    serving_ = true;
+    // A stop that came first wins; one that comes later waits until the server runs, then ends it.
+    const bool served = !stopping_ && port_ > 0 && server_->listen_after_bind();
+    serving_ = false;
+    return served || stopping_;
+}
+
+void ServiceServer::Stop()
+{
+    stopping_ = true;
+    while (serving_ && !server_->is_running())
+        std::this_thread::yield();
+    server_->stop();
+}
+
+void ServiceServer::AddRoutes()
+{
+    using Method = void (ServiceServer::*)(const httplib::Request&, httplib::Response&);
+    const auto route = [this](Method method)
+    {
+        return [this, method](const httplib::Request& request, httplib::Response& response)
+        { (this->*method)(request, response); };
+    };
+
+    // Backend paths carry the index that set_backend_index gave, any one of them serves.
+    server_->Post("/gi/register\\.php", route(&ServiceServer::Register));
+    server_->Post("/gi/login\\.php", route(&ServiceServer::Login));
+    server_->Post("/backend\\d{1,10}/login_vorne_debug\\.php", route(&ServiceServer::BackendLogin));
+    server_->Post("/backend\\d{1,10}/get_scores\\.php", route(&ServiceServer::ScoreList));
+    server_->Post("/backend\\d{1,10}/submit_score\\.php", route(&ServiceServer::SubmitScore));
+    server_->Post("/backend\\d{1,10}/get_replay\\.php", route(&ServiceServer::ReplayDownload));
+    server_->Post("/gi/downloader\\.php", route(&ServiceServer::LevelDownload));
+    server_->Post("/gi/uploaderBackend\\.php", route(&ServiceServer::LevelUpload));
+    server_->Post("/tracking/add_error_script\\.php", route(&ServiceServer::ScriptError));
+    // Pages that the game opens in the browser.
+    server_->Get("/", route(&ServiceServer::FrontPage));
+    server_->Get("/gi/uploader\\.php", route(&ServiceServer::UploadedPage));
+    server_->Get("/(\\d{1,10})/[^/]*/?", route(&ServiceServer::LevelPage));
+}
