@@ -4,7 +4,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: deps fonts build run test bench clean
+.PHONY: deps fonts build run service test bench clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,12 @@ build: deps fonts $(RELEASE_DIR)/build.ninja
 
 run: build
 	@scripts/run-game
+
+# The local online service on the game's default address; its database stays in SERVICE_DATA.
+SERVICE_DATA ?= build/service-data
+service: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ravelwick-service
+	$(RELEASE_DIR)/service/ravelwick-service --port 8910 $(SERVICE_DATA)
 
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELWICK_SANITIZE=ON

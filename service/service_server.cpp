@@ -1,6 +1,7 @@
 #include "service/service_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <exception>
 #include <thread>
@@ -22,6 +23,14 @@ bool ServiceServer::Start()
         error_ = store_.Error();
         return false;
     }
+    // The library's default also sets SO_REUSEPORT, which lets a second service bind the same port and
+    // quietly take half of the connections; address reuse alone only allows a quick restart.
+    server_->set_socket_options(
+        [](int socket)
+        {
+            const int yes = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
     server_->set_payload_max_length(kMaxRequestBytes);
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
@@ -31,6 +40,16 @@ bool ServiceServer::Start()
             response.status = 500;
             response.set_content("9_Service error.", "text/plain");
         });
+    // The HTTP library refuses some forms before any route sees them (an empty multipart body among
+    // them); the engine's text parser then reads why.
+    server_->set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& response)
+        {
+            if (response.status != 400 || !response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_content("2_The request is not a valid form.", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     AddRoutes();
     if (config_.port == 0)
         port_ = server_->bind_to_any_port(config_.host);

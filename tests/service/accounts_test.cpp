@@ -1,0 +1,126 @@
+#include "tests/service/service_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::StartsWith;
+
+namespace
+{
+class AccountsTest : public ServiceFixture
+{
+protected:
+    std::string Register(const std::string& name, const std::string& password, const std::string& email)
+    {
+        return Post("/gi/register.php", {{"username", name}, {"password", password}, {"email", email}}).body;
+    }
+    std::string Login(const std::string& name, const std::string& password)
+    {
+        return Post("/gi/login.php", {{"username", name}, {"password", password}}).body;
+    }
+};
+
+TEST_F(AccountsTest, RegistrationChecksEveryFieldAndKeepsNamesUnique)
+{
+    struct Case
+    {
+        std::string name, password, email, reply;
+    };
+    const Case cases[] = {
+        {"alice", "pw", "alice@example.org", "0"},
+        {"alice", "other", "x@example.org", "3_That name is taken."},
+        {"ALICE", "other", "x@example.org", "3_That name is taken."},
+        {"Guest", "pw", "g@example.org", "3_That name is taken."},
+        {"", "pw", "e@example.org", "2_A user name is 1 to 32 letters, digits or signs."},
+        {std::string(33, 'n'), "pw", "e@example.org", "2_A user name is 1 to 32 letters, digits or signs."},
+        {"new\nline", "pw", "e@example.org", "2_A user name is 1 to 32 letters, digits or signs."},
+        {" bob", "pw", "e@example.org", "2_A user name is 1 to 32 letters, digits or signs."},
+        {"bob", "", "e@example.org", "2_A password is 1 to 128 characters."},
+        {"bob", std::string(129, 'p'), "e@example.org", "2_A password is 1 to 128 characters."},
+        {"bob", "pw", "bob.example.org", "2_That is not an e-mail address."},
+        {"bob", "pw", "bob@", "2_That is not an e-mail address."},
+        {"bob", "pw", "b@b@example.org", "2_That is not an e-mail address."},
+        {std::string(32, 'b'), std::string("p\x01\xff", 3), "bob@example.org", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Register(c.name, c.password, c.email), c.reply) << c.name << " / " << c.email;
+}
+
+TEST_F(AccountsTest, LoginNeedsTheRegisteredPassword)
+{
+    ASSERT_EQ(Register("carol", "s3cret", "carol@example.org"), "0");
+    ASSERT_EQ(Post("/backend1/login_vorne_debug.php", BackendLoginForm("guest")).status, 200);
+    const std::pair<std::string, std::string> attempts[] = {
+        {"carol", "s3cret"}, {"CAROL", "s3cret"}, {"carol", "s3cre"}, {"carol", ""},
+        {"dave", "s3cret"},  {"guest", ""},       {"guest", "guest"},
+    };
+    const char* replies[] = {"0",
+                             "0",
+                             "4_Wrong user name or password.",
+                             "4_Wrong user name or password.",
+                             "4_Wrong user name or password.",
+                             "4_Wrong user name or password.",
+                             "4_Wrong user name or password."};
+    for (size_t i = 0; i < std::size(attempts); ++i)
+        EXPECT_EQ(Login(attempts[i].first, attempts[i].second), replies[i]) << i;
+}
+
+TEST_F(AccountsTest, FormsThatAreNotTheEnginesAreRefused)
+{
+    // A field sent twice leaves no telling which value was meant.
+    EXPECT_EQ(
+        Post("/gi/register.php",
+             {{"username", "erin"}, {"username", "eve"}, {"password", "pw"}, {"email", "e@example.org"}})
+            .body,
+        "2_The request is not a valid form.");
+    const HttpReply empty = Post("/gi/login.php", {});
+    EXPECT_EQ(empty.status, 400);
+    EXPECT_EQ(empty.body, "2_The request is not a valid form.");
+    // Not multipart at all.
+    EXPECT_EQ(PostUrlEncoded(Url("/gi/register.php"), "username=erin&password=pw&email=e%40example.org").body,
+              "2_The request is not a valid form.");
+    EXPECT_EQ(Login("erin", "pw"), "4_Wrong user name or password.");
+}
+
+TEST_F(AccountsTest, BackendLoginGivesTheGuestAndFreshlyLoggedInPlayersALoginKey)
+{
+    ASSERT_EQ(Register("frank", "pw", "frank@example.org"), "0");
+    const LoginData guest =
+        ReadLoginData(Post("/backend7/login_vorne_debug.php", BackendLoginForm("guest")).body);
+    const LoginData frank =
+        ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("frank")).body);
+    const LoginData guestAgain =
+        ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("guest")).body);
+    for (const LoginData* data : {&guest, &frank, &guestAgain})
+    {
+        EXPECT_EQ(data->status, '1');
+        EXPECT_EQ(data->version, 1u);
+        EXPECT_TRUE(IsAlphanumeric(data->key, 16)) << data->key;
+    }
+    EXPECT_NE(guest.userId, frank.userId);
+    // Every guest shares one account; each login has a key of its own.
+    EXPECT_EQ(guest.userId, guestAgain.userId);
+    EXPECT_NE(guest.key, guestAgain.key);
+}
+
+TEST_F(AccountsTest, BackendLoginIsRefusedWithoutAProofOrAnAccount)
+{
+    ASSERT_EQ(Register("gina", "pw", "gina@example.org"), "0");
+    FormFields otherName = BackendLoginForm("guest");
+    otherName[0].second = "gina";
+    FormFields notEncoded = BackendLoginForm("gina");
+    notEncoded[1].second += "%4";
+    FormFields plain = BackendLoginForm("gina");
+    plain[2].second = "false";
+    const std::pair<const char*, FormFields> cases[] = {
+        {"unknown player", BackendLoginForm("harry")},
+        {"text scrambled for another name", otherName},
+        {"broken escape", notEncoded},
+        {"escaped text sent as raw bytes", plain},
+    };
+    for (const auto& [what, form] : cases)
+        EXPECT_EQ(ReadLoginData(Post("/backend1/login_vorne_debug.php", form).body).status, '0') << what;
+    EXPECT_EQ(ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("gina")).body).status,
+              '1');
+}
+} // namespace

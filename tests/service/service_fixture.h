@@ -1,0 +1,129 @@
+#pragma once
+
+// Test helper: the real service on a free port of 127.0.0.1 over a fresh data folder, and a libcurl
+// client that posts multipart forms to it as the engine does.
+
+#include "service/service_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct HttpReply
+{
+    long status = 0;
+    std::string body;
+};
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+namespace http_detail
+{
+inline size_t Collect(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// Performs and cleans up the handle.
+inline HttpReply Perform(CURL* curl, const std::string& url)
+{
+    HttpReply reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    const CURLcode result = curl_easy_perform(curl);
+    EXPECT_EQ(result, CURLE_OK) << curl_easy_strerror(result);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+} // namespace http_detail
+
+// A multipart POST with the fields in the given order; values may hold any byte.
+inline HttpReply PostForm(const std::string& url, const FormFields& fields)
+{
+    CURL* curl = curl_easy_init();
+    curl_mime* form = curl_mime_init(curl);
+    for (const auto& [name, value] : fields)
+    {
+        curl_mimepart* part = curl_mime_addpart(form);
+        curl_mime_name(part, name.c_str());
+        curl_mime_data(part, value.data(), value.size());
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+    HttpReply reply = http_detail::Perform(curl, url);
+    curl_mime_free(form);
+    return reply;
+}
+
+// A POST of a URL-encoded form, which the engine never sends.
+inline HttpReply PostUrlEncoded(const std::string& url, const std::string& body)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    return http_detail::Perform(curl, url);
+}
+
+inline HttpReply GetUrl(const std::string& url)
+{
+    return http_detail::Perform(curl_easy_init(), url);
+}
+
+// Levels whose identity the test service knows, by name.
+inline const std::map<std::string, std::string> kKnownLevels = {{"downhill", "0f3a9c4e12ab77d0"},
+                                                                {"cliffs", "a1b2c3d4e5f60718"}};
+
+class ServiceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { StartService(); }
+    void TearDown() override { StopService(); }
+
+    void StartService()
+    {
+        ServiceConfig config;
+        config.dataFolder = (data_ / "service").string();
+        config.port = 0;
+        config.levelIdentity = [](const std::string& level)
+        {
+            const auto found = kKnownLevels.find(level);
+            return found == kKnownLevels.end() ? std::string() : found->second;
+        };
+        server_ = std::make_unique<ServiceServer>(config);
+        ASSERT_TRUE(server_->Start()) << server_->Error();
+        serving_ = std::thread([this] { server_->Serve(); });
+    }
+
+    void StopService()
+    {
+        if (!server_)
+            return;
+        server_->Stop();
+        serving_.join();
+        server_.reset();
+    }
+
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server_->Port()) + path;
+    }
+
+    HttpReply Post(const std::string& path, const FormFields& fields) const
+    {
+        return PostForm(Url(path), fields);
+    }
+    HttpReply Get(const std::string& path) const { return GetUrl(Url(path)); }
+
+    TempDir data_;
+    std::unique_ptr<ServiceServer> server_;
+    std::thread serving_;
+};
