@@ -1,6 +1,7 @@
+#include "online/accounts.h"
+#include "online/string_scramble.h"
 #include "service/form_checks.h"
 #include "service/request_form.h"
-#include "service/scrambling.h"
 #include "service/service_replies.h"
 #include "service/service_server.h"
 

@@ -1,7 +1,8 @@
 #include "service/signed_score.h"
 
 #include "core/bit_stream.h"
-#include "service/scrambling.h"
+#include "online/accounts.h"
+#include "online/string_scramble.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+#include "service/form_checks.h"
 #include "tests/service/service_client.h"
 
 #include <gmock/gmock.h>
@@ -7,20 +8,41 @@ using ::testing::StartsWith;
 
 namespace
 {
-class AccountsTest : public ServiceFixture
+class ServiceAccountsTest : public ServiceFixture
 {
 protected:
     std::string Register(const std::string& name, const std::string& password, const std::string& email)
     {
-        return Post("/gi/register.php", {{"username", name}, {"password", password}, {"email", email}}).body;
+        return Engine().SendText("/gi/register.php",
+                                 {{"username", name}, {"password", password}, {"email", email}});
     }
     std::string Login(const std::string& name, const std::string& password)
     {
-        return Post("/gi/login.php", {{"username", name}, {"password", password}}).body;
+        return Engine().SendText("/gi/login.php", {{"username", name}, {"password", password}});
+    }
+
+    struct BackendReply
+    {
+        uint32_t parsed = 0;
+        uint32_t userId = 0;
+        std::string key;
+        std::string reply;
+    };
+    // The backend login, read by the engine's parser.
+    BackendReply BackendLogin(const FormFields& form, const std::string& backend = "backend1")
+    {
+        g_session_key.clear();
+        RequestRef request = Engine().Send("/" + backend + "/login_vorne_debug.php", form);
+        BackendReply login;
+        login.parsed = request->ParseLoginData();
+        login.userId = request->UserId();
+        login.key = g_session_key;
+        login.reply = request->get_result_string();
+        return login;
     }
 };
 
-TEST_F(AccountsTest, RegistrationChecksEveryFieldAndKeepsNamesUnique)
+TEST_F(ServiceAccountsTest, RegistrationChecksEveryFieldAndKeepsNamesUnique)
 {
     struct Case
     {
@@ -46,10 +68,10 @@ TEST_F(AccountsTest, RegistrationChecksEveryFieldAndKeepsNamesUnique)
         EXPECT_EQ(Register(c.name, c.password, c.email), c.reply) << c.name << " / " << c.email;
 }
 
-TEST_F(AccountsTest, LoginNeedsTheRegisteredPassword)
+TEST_F(ServiceAccountsTest, LoginNeedsTheRegisteredPassword)
 {
     ASSERT_EQ(Register("carol", "s3cret", "carol@example.org"), "0");
-    ASSERT_EQ(Post("/backend1/login_vorne_debug.php", BackendLoginForm("guest")).status, 200);
+    ASSERT_EQ(BackendLogin(BackendLoginForm("guest")).parsed, 1u);
     const std::pair<std::string, std::string> attempts[] = {
         {"carol", "s3cret"}, {"CAROL", "s3cret"}, {"carol", "s3cre"}, {"carol", ""},
         {"dave", "s3cret"},  {"guest", ""},       {"guest", "guest"},
@@ -65,7 +87,7 @@ TEST_F(AccountsTest, LoginNeedsTheRegisteredPassword)
         EXPECT_EQ(Login(attempts[i].first, attempts[i].second), replies[i]) << i;
 }
 
-TEST_F(AccountsTest, FormsThatAreNotTheEnginesAreRefused)
+TEST_F(ServiceAccountsTest, FormsThatAreNotTheEnginesAreRefused)
 {
     // A field sent twice leaves no telling which value was meant.
     EXPECT_EQ(
@@ -82,20 +104,16 @@ TEST_F(AccountsTest, FormsThatAreNotTheEnginesAreRefused)
     EXPECT_EQ(Login("erin", "pw"), "4_Wrong user name or password.");
 }
 
-TEST_F(AccountsTest, BackendLoginGivesTheGuestAndFreshlyLoggedInPlayersALoginKey)
+TEST_F(ServiceAccountsTest, BackendLoginGivesTheGuestAndFreshlyLoggedInPlayersALoginKey)
 {
     ASSERT_EQ(Register("frank", "pw", "frank@example.org"), "0");
-    const LoginData guest =
-        ReadLoginData(Post("/backend7/login_vorne_debug.php", BackendLoginForm("guest")).body);
-    const LoginData frank =
-        ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("frank")).body);
-    const LoginData guestAgain =
-        ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("guest")).body);
-    for (const LoginData* data : {&guest, &frank, &guestAgain})
+    const BackendReply guest = BackendLogin(BackendLoginForm("guest"), "backend7");
+    const BackendReply frank = BackendLogin(BackendLoginForm("frank"));
+    const BackendReply guestAgain = BackendLogin(BackendLoginForm("guest"));
+    for (const BackendReply* login : {&guest, &frank, &guestAgain})
     {
-        EXPECT_EQ(data->status, '1');
-        EXPECT_EQ(data->version, 1u);
-        EXPECT_TRUE(IsAlphanumeric(data->key, 16)) << data->key;
+        EXPECT_EQ(login->parsed, 1u);
+        EXPECT_TRUE(IsAlphanumeric(login->key, 16)) << login->key;
     }
     EXPECT_NE(guest.userId, frank.userId);
     // Every guest shares one account; each login has a key of its own.
@@ -103,7 +121,7 @@ TEST_F(AccountsTest, BackendLoginGivesTheGuestAndFreshlyLoggedInPlayersALoginKey
     EXPECT_NE(guest.key, guestAgain.key);
 }
 
-TEST_F(AccountsTest, BackendLoginIsRefusedWithoutAProofOrAnAccount)
+TEST_F(ServiceAccountsTest, BackendLoginIsRefusedWithoutAProofOrAnAccount)
 {
     ASSERT_EQ(Register("gina", "pw", "gina@example.org"), "0");
     FormFields otherName = BackendLoginForm("guest");
@@ -117,10 +135,14 @@ TEST_F(AccountsTest, BackendLoginIsRefusedWithoutAProofOrAnAccount)
         {"text scrambled for another name", otherName},
         {"broken escape", notEncoded},
         {"escaped text sent as raw bytes", plain},
+        {"no form", {}},
     };
     for (const auto& [what, form] : cases)
-        EXPECT_EQ(ReadLoginData(Post("/backend1/login_vorne_debug.php", form).body).status, '0') << what;
-    EXPECT_EQ(ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("gina")).body).status,
-              '1');
+    {
+        const BackendReply refused = BackendLogin(form);
+        EXPECT_EQ(refused.parsed, 0u) << what;
+        EXPECT_EQ(refused.key, "") << what;
+    }
+    EXPECT_EQ(BackendLogin(BackendLoginForm("gina")).parsed, 1u);
 }
 } // namespace

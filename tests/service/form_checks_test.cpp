@@ -4,7 +4,7 @@
 
 namespace
 {
-TEST(FormChecksTest, DecimalsAreDigitsOnlyAndFit32Bits)
+TEST(ServiceFormChecksTest, DecimalsAreDigitsOnlyAndFit32Bits)
 {
     const std::pair<const char*, std::optional<uint32_t>> cases[] = {
         {"0", 0u},
@@ -23,7 +23,7 @@ TEST(FormChecksTest, DecimalsAreDigitsOnlyAndFit32Bits)
         EXPECT_EQ(ParseDecimal(text), value) << text;
 }
 
-TEST(FormChecksTest, PercentEscapesDecodeToAnyByteAndBrokenOnesAreRefused)
+TEST(ServiceFormChecksTest, PercentEscapesDecodeToAnyByteAndBrokenOnesAreRefused)
 {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"abc", "abc"},
@@ -40,7 +40,7 @@ TEST(FormChecksTest, PercentEscapesDecodeToAnyByteAndBrokenOnesAreRefused)
         EXPECT_EQ(PercentDecode(text), decoded) << text;
 }
 
-TEST(FormChecksTest, HtmlEscapingCoversMarkupAndBothQuotes)
+TEST(ServiceFormChecksTest, HtmlEscapingCoversMarkupAndBothQuotes)
 {
     EXPECT_EQ(EscapeHtml("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }

@@ -10,28 +10,29 @@ using ::testing::StartsWith;
 
 namespace
 {
-class LevelsTest : public ServiceFixture
+class ServiceLevelsTest : public ServiceFixture
 {
 protected:
-    HttpReply Upload(const std::string& name, const std::string& data,
-                     const std::string& token = "AbCdEf0123456789", const std::string& type = "1")
+    // The upload as "upload_level" sends it; its text reply.
+    std::string Upload(const std::string& name, const std::string& data,
+                       const std::string& token = "AbCdEf0123456789", const std::string& type = "1")
     {
-        return Post("/gi/uploaderBackend.php",
-                    {{"name", name}, {"token", token}, {"type", type}, {"data", data}});
+        return Engine().SendText("/gi/uploaderBackend.php",
+                                 {{"name", name}, {"token", token}, {"type", type}, {"data", data}});
     }
 };
 
-TEST_F(LevelsTest, AnUploadedLevelIsSharedUnderItsNameAndIdAndDownloadsByteForByte)
+TEST_F(ServiceLevelsTest, AnUploadedLevelIsSharedUnderItsNameAndIdAndDownloadsByteForByte)
 {
     const std::string first = LevelFile(std::string("one\0\xff", 5));
     const std::string second = LevelFile("two");
-    EXPECT_EQ(Upload("Green Hills", first).body, "0_Green Hills-1");
-    EXPECT_EQ(Upload("Green Hills", second, "0000000000zzzzzz").body, "0_Green Hills-2");
+    EXPECT_EQ(Upload("Green Hills", first), "0_Green Hills-1");
+    EXPECT_EQ(Upload("Green Hills", second, "0000000000zzzzzz"), "0_Green Hills-2");
 
-    const HttpReply download = Post("/gi/downloader.php", {{"id", "1"}});
-    EXPECT_EQ(download.status, 200);
-    EXPECT_EQ(download.body, first);
-    EXPECT_EQ(Post("/gi/downloader.php", {{"id", "2"}}).body, second);
+    RequestRef download = Engine().Send("/gi/downloader.php", {{"id", "1"}});
+    EXPECT_EQ(download->HttpStatus(), 200);
+    EXPECT_EQ(download->get_result_string(), first);
+    EXPECT_EQ(Engine().SendText("/gi/downloader.php", {{"id", "2"}}), second);
     for (const std::string& id : {std::string("3"), std::string("1x"), std::string("")})
     {
         const HttpReply missing = Post("/gi/downloader.php", {{"id", id}});
@@ -40,7 +41,7 @@ TEST_F(LevelsTest, AnUploadedLevelIsSharedUnderItsNameAndIdAndDownloadsByteForBy
     }
 }
 
-TEST_F(LevelsTest, UploadsThatCannotBeSharedSafelyAreRefused)
+TEST_F(ServiceLevelsTest, UploadsThatCannotBeSharedSafelyAreRefused)
 {
     const std::string level = LevelFile("x");
     const std::string token = "AbCdEf0123456789";
@@ -66,18 +67,18 @@ TEST_F(LevelsTest, UploadsThatCannotBeSharedSafelyAreRefused)
         {"a", token, "1", LevelFile(std::string(ServiceServer::kMaxLevelBytes, 'L')), notLevel},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Upload(c.name, c.data, c.token, c.type).body, c.reply)
+        EXPECT_EQ(Upload(c.name, c.data, c.token, c.type), c.reply)
             << c.name << " " << c.token << " " << c.type;
     EXPECT_EQ(Post("/gi/uploaderBackend.php", {{"name", "a"}, {"token", token}, {"type", "1"}}).body,
               "2_The request is not a valid form.");
     EXPECT_EQ(Post("/gi/downloader.php", {{"id", "1"}}).status, 404);
     // Dots and dashes inside a name are fine.
-    EXPECT_EQ(Upload("my-level.v2", level).body, "0_my-level.v2-1");
+    EXPECT_EQ(Upload("my-level.v2", level), "0_my-level.v2-1");
 }
 
-TEST_F(LevelsTest, BrowserPagesLinkTheSharedLevelsForTheGame)
+TEST_F(ServiceLevelsTest, BrowserPagesLinkTheSharedLevelsForTheGame)
 {
-    ASSERT_EQ(Upload("<b>Caves<b> & \"more\"", LevelFile("c"), "TOKEN00000000001").body,
+    ASSERT_EQ(Upload("<b>Caves<b> & \"more\"", LevelFile("c"), "TOKEN00000000001"),
               "0_<b>Caves<b> & \"more\"-1");
 
     const HttpReply uploaded = Get("/gi/uploader.php?token=TOKEN00000000001");
@@ -100,14 +101,14 @@ TEST_F(LevelsTest, BrowserPagesLinkTheSharedLevelsForTheGame)
     EXPECT_THAT(Get("/").body, HasSubstr("<a href=\"/1/_b_Caves_b_____more_/\">"));
 }
 
-TEST_F(LevelsTest, ScriptErrorReportsAreKept)
+TEST_F(ServiceLevelsTest, ScriptErrorReportsAreKept)
 {
     const std::string longText(ServiceServer::kMaxReportText + 10, 'x');
-    EXPECT_EQ(Post("/tracking/add_error_script.php", {{"description", "Null pointer access"},
-                                                      {"callstack", "void main() main.cpp : 3, 1\n"},
-                                                      {"version", "7"}})
-                  .status,
-              200);
+    RequestRef report =
+        Engine().Send("/tracking/add_error_script.php", {{"description", "Null pointer access"},
+                                                         {"callstack", "void main() main.cpp : 3, 1\n"},
+                                                         {"version", "7"}});
+    EXPECT_EQ(report->HttpStatus(), 200);
     EXPECT_EQ(Post("/tracking/add_error_script.php",
                    {{"description", longText}, {"callstack", ""}, {"version", "0"}})
                   .status,

@@ -21,143 +21,175 @@ struct Result
     uint32_t score1, score2, time;
 };
 
-class ScoresTest : public ServiceFixture
+using Change = std::function<void(qo_http_request&)>;
+
+std::string IdentityOf(const std::string& level)
+{
+    const auto known = kKnownLevels.find(level);
+    return known != kKnownLevels.end() ? known->second : "00000000deadbeef";
+}
+
+class ServiceScoresTest : public ServiceFixture
 {
 protected:
     Player Join(const std::string& name)
     {
-        EXPECT_EQ(Post("/gi/register.php",
-                       {{"username", name}, {"password", "pw"}, {"email", name + "@example.org"}})
-                      .body,
-                  "0");
-        const LoginData login =
-            ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm(name)).body);
-        EXPECT_EQ(login.status, '1');
-        return {name, login.userId, login.key};
+        EXPECT_EQ(
+            Engine().SendText("/gi/register.php",
+                              {{"username", name}, {"password", "pw"}, {"email", name + "@example.org"}}),
+            "0");
+        return LogInAgain(name);
     }
 
-    SignedScoreFields Fields(const Player& player, const std::string& level, const Result& run) const
+    Player LogInAgain(const std::string& name)
     {
-        return {std::to_string(player.id), "2", level, std::to_string(run.score1), std::to_string(run.score2),
-                std::to_string(run.time)};
+        RequestRef login = Engine().Send("/backend1/login_vorne_debug.php", BackendLoginForm(name));
+        EXPECT_EQ(login->ParseLoginData(), 1u);
+        return {name, login->UserId(), g_session_key};
     }
 
-    std::string Submit(const Player& player, const std::string& level, const Result& run)
+    // The run submitted as the game submits it: the script's fields and the replay, signed by the engine
+    // with the player's login key; `change` then alters the form before it goes.
+    std::string Submit(const Player& player, const std::string& level, const Result& result,
+                       const Change& change = {})
     {
-        return Post("/backend1/submit_score.php",
-                    SignedScoreForm(Fields(player, level, run), ReplayFile(level), player.key,
-                                    kKnownLevels.at(level)))
-            .body;
+        const FormFields fields = {{"user", std::to_string(player.id)},
+                                   {"character", "2"},
+                                   {"level", level},
+                                   {"score1", std::to_string(result.score1)},
+                                   {"score2", std::to_string(result.score2)},
+                                   {"time", std::to_string(result.time)},
+                                   {"replay", ReplayFile(level)}};
+        return Engine()
+            .Send("/backend1/submit_score.php", fields,
+                  [&](qo_http_request& request)
+                  {
+                      g_session_key = player.key;
+                      request.AddSignedScore(IdentityOf(level));
+                      if (change)
+                          change(request);
+                  })
+            ->get_result_string();
     }
 
-    ScoreListReply Scores(const std::string& level, const FormFields& extra = {})
+    ScoreLists Scores(const std::string& level, const FormFields& extra = {})
     {
         FormFields form = {{"level", level}};
         form.insert(form.end(), extra.begin(), extra.end());
-        return ReadScoreList(Post("/backend2/get_scores.php", form).body);
+        return ReadScoreLists(*Engine().Send("/backend2/get_scores.php", form));
     }
 };
 
-std::vector<std::string> Names(const std::vector<ScoreRow>& rows)
+std::vector<std::string> Names(const std::vector<http_score>& rows)
 {
     std::vector<std::string> names;
-    for (const ScoreRow& row : rows)
-        names.push_back(row.name + "#" + std::to_string(row.rank) + "@" + std::to_string(row.time));
+    for (const http_score& row : rows)
+        names.push_back(row.user_name + "#" + std::to_string(row.rank) + "@" + std::to_string(row.time));
     return names;
 }
 
-TEST_F(ScoresTest, ASignedScoreIsKeptAndItsReplayServedWithItsOwnersName)
+TEST_F(ServiceScoresTest, ASignedScoreIsKeptAndItsReplayServedWithItsOwnersName)
 {
     const Player ann = Join("ann");
     const std::string reply = Submit(ann, "downhill", {5, 4, 81234});
     ASSERT_THAT(reply, StartsWith("0_"));
     const std::string replayId = reply.substr(2);
 
-    const ScoreListReply list = Scores("downhill");
-    ASSERT_EQ(list.status, '1');
-    EXPECT_EQ(list.version, 2u);
+    const ScoreLists list = Scores("downhill");
+    ASSERT_EQ(list.parsed, 1u);
     ASSERT_EQ(list.lists[0].size(), 1u);
-    const ScoreRow& row = list.lists[0][0];
-    EXPECT_EQ(row.name, "ann");
-    EXPECT_EQ(row.userId, ann.id);
-    EXPECT_EQ(std::to_string(row.replayId), replayId);
-    EXPECT_EQ(row.character, 2u);
+    const http_score& row = list.lists[0][0];
+    EXPECT_EQ(row.user_name, "ann");
+    EXPECT_EQ(row.user_uid, ann.id);
+    EXPECT_EQ(std::to_string(row.replay_uid), replayId);
+    EXPECT_EQ(row.character_id, 2u);
     EXPECT_EQ(row.score1, 5u);
     EXPECT_EQ(row.score2, 4u);
     EXPECT_EQ(row.time, 81234u);
     EXPECT_EQ(row.rank, 1u);
 
-    const std::string served = Post("/backend1/get_replay.php", {{"replay", replayId}}).body;
-    EXPECT_EQ(served, std::string("VX_RPL2\x03\x00", 9) + "ann" + ReplayFile("downhill"));
+    RequestRef served = Engine().Send("/backend1/get_replay.php", {{"replay", replayId}});
+    ASSERT_TRUE(served->ParseReplay());
+    EXPECT_EQ(served->ReplayUserName(), "ann");
+    EXPECT_EQ(served->get_result_string(),
+              std::string("VX_RPL2\x03\x00", 9) + "ann" + ReplayFile("downhill"));
+    EXPECT_EQ(served->get_result_string().substr(served->ReplayFileOffset()), ReplayFile("downhill"));
 
     for (const std::string& id : {std::string("999"), std::string("x1"), std::string()})
-        EXPECT_EQ(Post("/backend1/get_replay.php", {{"replay", id}}).body, "VX_RPL0") << id;
+    {
+        RequestRef missing = Engine().Send("/backend1/get_replay.php", {{"replay", id}});
+        EXPECT_FALSE(missing->ParseReplay()) << id;
+        EXPECT_EQ(missing->get_result_string(), "VX_RPL0") << id;
+    }
 }
 
-TEST_F(ScoresTest, SubmissionsThatFailACheckAreRefusedAndNothingIsKept)
+TEST_F(ServiceScoresTest, SubmissionsThatFailACheckAreRefusedAndNothingIsKept)
 {
     const Player ann = Join("ann");
     const Player ben = Join("ben");
-    const std::string staleKey = ben.key;
-    const Player benAgain{
-        "ben", ben.id,
-        ReadLoginData(Post("/backend1/login_vorne_debug.php", BackendLoginForm("ben")).body).key};
-    const Result run{5, 5, 700};
-    const auto signedForm = [&](const Player& player, const std::string& level, const std::string& identity)
-    { return SignedScoreForm(Fields(player, level, run), ReplayFile(level), player.key, identity); };
-    const auto with = [](FormFields form, const std::string& name, const std::string& value)
-    {
-        for (auto& field : form)
-            if (field.first == name)
-                field.second = value;
-        return form;
-    };
-    const FormFields good = signedForm(ann, "downhill", kKnownLevels.at("downhill"));
+    const Player benAgain = LogInAgain("ben");
+    const std::string downhill = kKnownLevels.at("downhill");
+    const auto set = [](const char* name, const std::string& value)
+    { return [=](qo_http_request& request) { request.add_var(name, value); }; };
 
-    const std::pair<const char*, FormFields> cases[] = {
-        {"6_The score's signature does not match.", signedForm(ann, "downhill", kKnownLevels.at("cliffs"))},
-        {"6_The score's signature does not match.", with(good, "score1", "6")},
-        {"6_The score's signature does not match.", with(good, "v0", "")},
-        {"7_Not logged in.", with(good, "user", std::to_string(ben.id))},
-        {"7_Not logged in.", signedForm({"ben", ben.id, staleKey}, "downhill", kKnownLevels.at("downhill"))},
-        {"7_Not logged in.", with(good, "v1", "")},
-        {"5_Unknown level.", with(with(good, "level", "meadow"), "replay", ReplayFile("meadow"))},
-        {"2_The replay is of another level.", with(good, "replay", ReplayFile("cliffs"))},
-        {"2_The replay is not valid.", with(good, "replay", "VX_RPL1 not a replay")},
-        {"2_The replay is not valid.", with(good, "replay", "")},
+    const std::pair<const char*, Change> cases[] = {
+        {"6_The score's signature does not match.",
+         [](qo_http_request& request) { request.AddSignedScore(kKnownLevels.at("cliffs")); }},
+        {"6_The score's signature does not match.", set("score1", "6")},
+        {"6_The score's signature does not match.", set("v0", "")},
+        {"7_Not logged in.", set("user", std::to_string(ben.id))},
+        {"7_Not logged in.",
+         [&](qo_http_request& request)
+         {
+             // Ben's key of before his latest login.
+             request.add_var("user", std::to_string(ben.id));
+             g_session_key = ben.key;
+             request.AddSignedScore(downhill);
+         }},
+        {"7_Not logged in.", set("v1", "")},
+        {"5_Unknown level.",
+         [](qo_http_request& request)
+         {
+             request.add_var("level", "meadow");
+             request.add_var("replay", ReplayFile("meadow"));
+             request.AddSignedScore(IdentityOf("meadow"));
+         }},
+        {"2_The replay is of another level.", set("replay", ReplayFile("cliffs"))},
+        {"2_The replay is not valid.", set("replay", "VX_RPL1 not a replay")},
+        {"2_The replay is not valid.", set("replay", "")},
         {"2_The replay is not valid.",
-         with(good, "replay", ReplayFile("downhill") + std::string(ServiceServer::kMaxReplayBytes, 'z'))},
-        {"2_The score's fields are not valid.", with(good, "score1", "256")},
-        {"2_The score's fields are not valid.", with(good, "character", "65536")},
-        {"2_The score's fields are not valid.", with(good, "time", "-1")},
-        {"2_The score's fields are not valid.", with(good, "time", "4294967296")},
-        {"2_The score's fields are not valid.", with(good, "user", "")},
-        {"2_The score's fields are not valid.", with(good, "level", "../downhill")},
+         set("replay", ReplayFile("downhill") + std::string(ServiceServer::kMaxReplayBytes, 'z'))},
+        {"2_The score's fields are not valid.", set("score1", "256")},
+        {"2_The score's fields are not valid.", set("character", "65536")},
+        {"2_The score's fields are not valid.", set("time", "-1")},
+        {"2_The score's fields are not valid.", set("time", "4294967296")},
+        {"2_The score's fields are not valid.", set("user", "")},
+        {"2_The score's fields are not valid.", set("level", "../downhill")},
     };
-    for (const auto& [expected, form] : cases)
-        EXPECT_EQ(Post("/backend1/submit_score.php", form).body, expected) << expected;
-    const ScoreListReply list = Scores("downhill");
+    for (const auto& [expected, change] : cases)
+        EXPECT_EQ(Submit(ann, "downhill", {5, 5, 700}, change), expected) << expected;
+    const ScoreLists list = Scores("downhill");
     EXPECT_THAT(list.lists[0], IsEmpty());
     EXPECT_EQ(list.total, 0u);
 
-    EXPECT_THAT(Post("/backend1/submit_score.php", good).body, StartsWith("0_"));
-    EXPECT_THAT(Submit(benAgain, "downhill", run), StartsWith("0_"));
+    EXPECT_THAT(Submit(ann, "downhill", {5, 5, 700}), StartsWith("0_"));
+    EXPECT_THAT(Submit(benAgain, "downhill", {5, 5, 700}), StartsWith("0_"));
 }
 
-// Result order the first pair of lists (the faster run breaks a tie), time the second; each player counts
+// Grades order the first pair of lists (the faster run breaks a tie), time the second; each player counts
 // with their best run by that order, and the asking player gets their own entry and rank.
-TEST_F(ScoresTest, ListsRankEachPlayersBestRunByGradesAndBySpeed)
+TEST_F(ServiceScoresTest, ListsRankEachPlayersBestRunByGradesAndBySpeed)
 {
     const Player ann = Join("ann");
     const Player ben = Join("ben");
     const Player cat = Join("cat");
-    for (const auto& [player, run] : std::vector<std::pair<Player, Result>>{
+    for (const auto& [player, result] : std::vector<std::pair<Player, Result>>{
              {ann, {5, 5, 900}}, {ann, {5, 4, 700}}, {ben, {4, 5, 600}}, {cat, {5, 5, 800}}})
-        ASSERT_THAT(Submit(player, "downhill", run), StartsWith("0_"));
+        ASSERT_THAT(Submit(player, "downhill", result), StartsWith("0_"));
     ASSERT_THAT(Submit(ben, "cliffs", {1, 1, 100}), StartsWith("0_"));
 
-    const ScoreListReply mine = Scores("downhill", {{"user", std::to_string(ann.id)}});
-    ASSERT_EQ(mine.status, '1');
+    const ScoreLists mine = Scores("downhill", {{"user", std::to_string(ann.id)}});
+    ASSERT_EQ(mine.parsed, 1u);
     EXPECT_THAT(Names(mine.lists[0]), ElementsAre("cat#1@800", "ann#2@900", "ben#3@600"));
     EXPECT_THAT(Names(mine.lists[1]), ElementsAre("ann#2@900"));
     EXPECT_THAT(Names(mine.lists[2]), ElementsAre("ben#1@600", "ann#2@700", "cat#3@800"));
@@ -166,27 +198,31 @@ TEST_F(ScoresTest, ListsRankEachPlayersBestRunByGradesAndBySpeed)
     EXPECT_EQ(mine.rankSpeed, 2u);
     EXPECT_EQ(mine.total, 3u);
 
-    const ScoreListReply anyone = Scores("downhill");
+    const ScoreLists anyone = Scores("downhill");
     EXPECT_EQ(anyone.lists[0].size(), 3u);
     EXPECT_THAT(anyone.lists[1], IsEmpty());
     EXPECT_THAT(anyone.lists[3], IsEmpty());
     EXPECT_EQ(anyone.rankSs, 0u);
 
-    const ScoreListReply stranger = Scores("downhill", {{"user", std::to_string(cat.id + 100)}});
+    const ScoreLists stranger = Scores("downhill", {{"user", std::to_string(cat.id + 100)}});
     EXPECT_THAT(stranger.lists[1], IsEmpty());
     EXPECT_EQ(stranger.rankSpeed, 0u);
 
-    const ScoreListReply empty = Scores("nowhere");
-    EXPECT_EQ(empty.status, '1');
+    const ScoreLists empty = Scores("nowhere");
+    EXPECT_EQ(empty.parsed, 1u);
     EXPECT_EQ(empty.total, 0u);
     EXPECT_THAT(empty.lists[0], IsEmpty());
 
     for (const FormFields& bad : {FormFields{{"level", "../downhill"}}, FormFields{{"level", ""}},
                                   FormFields{{"level", "downhill"}, {"user", "ann"}}})
-        EXPECT_EQ(ReadScoreList(Post("/backend2/get_scores.php", bad).body).status, '0');
+    {
+        RequestRef refused = Engine().Send("/backend2/get_scores.php", bad);
+        EXPECT_EQ(refused->parse_score_list(), 0u);
+        EXPECT_EQ(refused->get_error_string(), "Database error retrieving scores.");
+    }
 }
 
-TEST_F(ScoresTest, ListsHoldTheBestTenAndTheAskingPlayerFarBelow)
+TEST_F(ServiceScoresTest, ListsHoldTheBestTenAndTheAskingPlayerFarBelow)
 {
     std::vector<Player> players;
     for (uint32_t i = 0; i < 12; ++i)
@@ -194,7 +230,7 @@ TEST_F(ScoresTest, ListsHoldTheBestTenAndTheAskingPlayerFarBelow)
         players.push_back(Join("p" + std::to_string(i)));
         ASSERT_THAT(Submit(players.back(), "cliffs", {9, 9, 1000 + i}), StartsWith("0_"));
     }
-    const ScoreListReply list = Scores("cliffs", {{"user", std::to_string(players.back().id)}});
+    const ScoreLists list = Scores("cliffs", {{"user", std::to_string(players.back().id)}});
     EXPECT_EQ(list.lists[0].size(), 10u);
     EXPECT_EQ(list.lists[2].back().rank, 10u);
     EXPECT_THAT(Names(list.lists[1]), ElementsAre("p11#12@1011"));
@@ -202,14 +238,14 @@ TEST_F(ScoresTest, ListsHoldTheBestTenAndTheAskingPlayerFarBelow)
     EXPECT_EQ(list.total, 12u);
 }
 
-TEST_F(ScoresTest, EverythingIsStillThereAfterTheServiceRestarts)
+TEST_F(ServiceScoresTest, EverythingIsStillThereAfterTheServiceRestarts)
 {
     const Player ann = Join("ann");
     ASSERT_THAT(Submit(ann, "downhill", {3, 2, 500}), StartsWith("0_"));
     StopService();
     StartService();
     EXPECT_THAT(Names(Scores("downhill").lists[0]), ElementsAre("ann#1@500"));
-    EXPECT_EQ(Post("/gi/login.php", {{"username", "ann"}, {"password", "pw"}}).body, "0");
+    EXPECT_EQ(Engine().SendText("/gi/login.php", {{"username", "ann"}, {"password", "pw"}}), "0");
     // The login key of before the restart still signs.
     EXPECT_THAT(Submit(ann, "downhill", {3, 3, 400}), StartsWith("0_"));
 }

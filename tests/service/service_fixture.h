@@ -1,14 +1,19 @@
 #pragma once
 
-// Test helper: the real service on a free port of 127.0.0.1 over a fresh data folder, and a libcurl
-// client that posts multipart forms to it as the engine does.
+// Test helper: the real service on a free port of 127.0.0.1 over a fresh data folder; the engine's own
+// requests to it, pumped to their end as the logic thread pumps them; and a plain libcurl client for forms
+// that the engine never sends.
 
+#include "online/http_manager.h"
+#include "online/http_request.h"
 #include "service/service_server.h"
 #include "tests/support/temp_dir.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +83,48 @@ inline HttpReply GetUrl(const std::string& url)
     return http_detail::Perform(curl_easy_init(), url);
 }
 
+struct RequestRelease
+{
+    void operator()(qo_http_request* request) const { request->Release(); }
+};
+using RequestRef = std::unique_ptr<qo_http_request, RequestRelease>;
+
+class EngineClient
+{
+public:
+    explicit EngineClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+
+    // A request to `path` with the fields; `finish` may add to the form (a signature) before it goes.
+    RequestRef Send(const std::string& path, const FormFields& fields,
+                    const std::function<void(qo_http_request&)>& finish = {})
+    {
+        RequestRef request(new qo_http_request(&manager_));
+        request->SetUrl(baseUrl_ + path);
+        for (const auto& [name, value] : fields)
+            request->AddVarData(name, value.data(), static_cast<uint32_t>(value.size()));
+        if (finish)
+            finish(*request);
+        request->submit();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (request->get_state() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            manager_.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(request->get_state(), 1) << path;
+        return request;
+    }
+
+    std::string SendText(const std::string& path, const FormFields& fields)
+    {
+        return Send(path, fields)->get_result_string();
+    }
+
+private:
+    std::string baseUrl_;
+    qoHttpManager manager_;
+};
+
 // Levels whose identity the test service knows, by name.
 inline const std::map<std::string, std::string> kKnownLevels = {{"downhill", "0f3a9c4e12ab77d0"},
                                                                 {"cliffs", "a1b2c3d4e5f60718"}};
@@ -122,6 +169,8 @@ protected:
         return PostForm(Url(path), fields);
     }
     HttpReply Get(const std::string& path) const { return GetUrl(Url(path)); }
+    // The engine's requests, on a request manager of their own.
+    EngineClient Engine() const { return EngineClient(Url("")); }
 
     TempDir data_;
     std::unique_ptr<ServiceServer> server_;
