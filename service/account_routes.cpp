@@ -1,6 +1,7 @@
 #include "online/accounts.h"
 #include "online/string_scramble.h"
 #include "service/form_checks.h"
+#include "service/password_hash.h"
 #include "service/request_form.h"
 #include "service/service_replies.h"
 #include "service/service_server.h"
@@ -55,7 +56,10 @@ void ServiceServer::Register(const httplib::Request& request, httplib::Response&
         return ReplyText(response, "2_That is not an e-mail address.");
     if (IsGuestName(name))
         return ReplyText(response, kNameTaken);
-    if (!store_.CreateAccount(name, encrypt_password(password), email, NowSeconds()))
+    const std::string hash = HashPassword(password);
+    if (hash.empty())
+        return ReplyText(response, kServiceError);
+    if (!store_.CreateAccount(name, hash, email, NowSeconds()))
         return ReplyText(response, store_.FindAccount(name) ? kNameTaken : kServiceError);
     ReplyText(response, "0");
 }
@@ -67,8 +71,7 @@ void ServiceServer::Login(const httplib::Request& request, httplib::Response& re
         return ReplyText(response, kBadForm);
     const std::string password = form.Value("password");
     const auto account = store_.FindAccount(form.Value("username"));
-    // The guest's stored password is empty, which no real password scrambles to.
-    if (!account || !IsPassword(password) || account->password != encrypt_password(password))
+    if (!account || !IsPassword(password) || !PasswordMatches(account->password, password))
         return ReplyText(response, kWrongLogin);
     if (!store_.GrantLogin(account->id, NowSeconds()))
         return ReplyText(response, kServiceError);

@@ -178,7 +178,7 @@ bool ServiceStore::SetSessionKey(uint32_t id, const std::string& key)
 std::optional<uint32_t> ServiceStore::GuestAccount()
 {
     std::lock_guard guard(lock_);
-    // No password scrambles to an empty text, so nobody logs in as the guest with a password.
+    // An empty password hash matches no password, so nobody logs in as the guest with one.
     SqliteStatement insert(db_,
                            "INSERT OR IGNORE INTO accounts (name, password, email) VALUES (?1, x'', '')");
     insert.Bind(1, std::string_view(kGuestName));

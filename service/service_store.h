@@ -12,7 +12,7 @@ struct ServiceAccount
 {
     uint32_t id = 0;
     std::string name;
-    // As encrypt_password stores it.
+    // As HashPassword stores it; empty for the guest.
     std::string password;
     // The login key of the last backend login; empty before the first.
     std::string sessionKey;

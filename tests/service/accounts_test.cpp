@@ -87,6 +87,19 @@ TEST_F(ServiceAccountsTest, LoginNeedsTheRegisteredPassword)
         EXPECT_EQ(Login(attempts[i].first, attempts[i].second), replies[i]) << i;
 }
 
+TEST_F(ServiceAccountsTest, TheDatabaseKeepsNoPasswordItCouldGiveBack)
+{
+    ASSERT_EQ(Register("kim", "open sesame", "kim@example.org"), "0");
+    ASSERT_EQ(Register("lee", "open sesame", "lee@example.org"), "0");
+    const auto kim = server_->Store().FindAccount("kim");
+    const auto lee = server_->Store().FindAccount("lee");
+    ASSERT_TRUE(kim && lee);
+    EXPECT_THAT(kim->password, StartsWith("pbkdf2-sha256$"));
+    EXPECT_EQ(kim->password.find("open sesame"), std::string::npos);
+    EXPECT_NE(kim->password.find(encrypt_password("open sesame")), 0u);
+    EXPECT_NE(kim->password, lee->password);
+}
+
 TEST_F(ServiceAccountsTest, FormsThatAreNotTheEnginesAreRefused)
 {
     // A field sent twice leaves no telling which value was meant.
