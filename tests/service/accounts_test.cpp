@@ -1,4 +1,5 @@
 #include "service/form_checks.h"
+#include "service/sqlite_db.h"
 #include "tests/service/service_client.h"
 
 #include <gmock/gmock.h>
@@ -156,6 +157,18 @@ TEST_F(ServiceAccountsTest, BackendLoginIsRefusedWithoutAProofOrAnAccount)
         EXPECT_EQ(refused.parsed, 0u) << what;
         EXPECT_EQ(refused.key, "") << what;
     }
+    EXPECT_EQ(BackendLogin(BackendLoginForm("gina")).parsed, 1u);
+
+    // Once the password login is older than the grant, the name alone no longer logs in.
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open((data_ / "service" / ServiceStore::kFileName).string()));
+        SqliteStatement age(db, "UPDATE accounts SET login_granted = login_granted - ?1 WHERE name = 'gina'");
+        age.Bind(1, ServiceServer::kLoginGrantSeconds + 1);
+        ASSERT_TRUE(age.Run());
+    }
+    EXPECT_EQ(BackendLogin(BackendLoginForm("gina")).parsed, 0u);
+    ASSERT_EQ(Login("gina", "pw"), "0");
     EXPECT_EQ(BackendLogin(BackendLoginForm("gina")).parsed, 1u);
 }
 } // namespace
