@@ -22,7 +22,8 @@ struct ServiceConfig
     // 0 lets the system pick a free port (see ServiceServer::Port).
     int port = 8910;
     // The identity text of a level by the name that score submissions give; "" when it is not known, and
-    // then no signature for that level can be checked and its scores are refused.
+    // then no signature for that level can be checked and its scores are refused. Called from the server's
+    // threads, so it must be safe to call concurrently.
     std::function<std::string(const std::string& level)> levelIdentity;
 };
 
