@@ -1,5 +1,5 @@
 // The game against the real service: a script registers, logs in, reads its score list, and its exception
-// is kept as a script error report.
+// is kept as a script error report; a level that one game uploads comes back through a "ravelwick://" URL.
 
 #include "service/sqlite_db.h"
 #include "tests/service/service_fixture.h"
@@ -73,6 +73,26 @@ void main()
 void draw() {}
 )";
 
+constexpr const char* kSharingScript = R"(
+bool uploaded = false;
+void initialise()
+{
+    print("script: initialise\n");
+}
+void main()
+{
+    if (!uploaded)
+    {
+        print("script: upload " + upload_level("mine", "Shared Hills", 1, false) + "\n");
+        uploaded = true;
+    }
+    uint left = check_level_requests();
+    if (level_request_status != 0)
+        print("script: level " + level_request_status + " " + left + " [" + level_request_name + "]\n");
+}
+void draw() {}
+)";
+
 class ServiceGameTest : public ServiceFixture
 {
 };
@@ -110,5 +130,33 @@ TEST_F(ServiceGameTest, AScriptRegistersLogsInReadsScoresAndItsErrorIsKept)
     EXPECT_EQ(reports.Bytes(0), "Index out of bounds");
     EXPECT_THAT(reports.Bytes(1), HasSubstr("void main() main.cpp : "));
     EXPECT_EQ(reports.Integer(2), 3);
+}
+
+TEST_F(ServiceGameTest, ALevelOneGameUploadsIsDownloadedThroughItsUrl)
+{
+    using namespace std::chrono_literals;
+    Xvfb xvfb("1280x800x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameFolder folder;
+    folder.CopyFromRepo("content/shaders");
+    folder.Write("content_src/scripts/source/main.cpp", kSharingScript);
+    const std::string level("VX_LVL\0\x2c\r\n\xff shared level", 23);
+    folder.Write("data/Ravelwick/user/level_src/mine", level);
+    const auto downloaded = folder.root() / "data/Ravelwick/user/levels/Shared Hills-1";
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + (folder.root() / "data").string(),
+                                          "RAVELWICK_SERVICE_URL=" + Url("/")};
+
+    GameRun first(folder, xvfb, env);
+    ASSERT_TRUE(first.process().WaitForOutput("script: upload 0\n", 60s)) << first.Output();
+    // The upload keeps a copy among the downloads; the URL must bring the level back from the service.
+    EXPECT_EQ(TempDir::Read(downloaded), level);
+    std::filesystem::remove(downloaded);
+
+    GameRun second(folder, xvfb, env, {"ravelwick://install/1/Shared Hills"});
+    EXPECT_EQ(second.Wait(30s).exitCode, 0);
+    ASSERT_TRUE(first.process().WaitForOutput("script: level 1 0 [Shared Hills-1]\n", 30s)) << first.Output();
+    EXPECT_EQ(TempDir::Read(downloaded), level);
+    const ProcessResult ended = first.Stop();
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
 }
 } // namespace
