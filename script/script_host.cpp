@@ -117,12 +117,29 @@ void ScriptHost::Load()
 
 void ScriptHost::Compile()
 {
+    int sourcesRead = 0;
     {
         // The translated folder is not kept with the sources, so a fresh checkout lacks it.
         if (std::filesystem::is_directory(ScriptTranslator::kSourceFolder))
             CreateFolder(ScriptTranslator::kOutputFolder);
         ScriptTranslator translator;
-        translator.TranslateAll("main.cpp", persistedNames_);
+        sourcesRead = translator.TranslateAll("main.cpp", persistedNames_);
+    }
+
+    // Without sources, a translation left from an earlier start brings no persisted member names: built,
+    // it would load none of the saved state, save empty files over it and a cache without them. The
+    // cache holds both the scripts and their names, so it wins whenever it is there.
+    std::error_code error;
+    if (sourcesRead == 0 && std::filesystem::exists(kByteCodeCachePath, error))
+    {
+        asIScriptEngine* engine = GetEngine();
+        if (engine == nullptr || engine->GetModule(kModuleName, asGM_ALWAYS_CREATE) == nullptr)
+        {
+            debugStream << "Failed to start new module: " << kModuleName << "\n";
+            return;
+        }
+        LoadByteCodeCache();
+        return;
     }
 
     switch (BuildModuleFromFile(GetEngine(), kModuleName, kSourcePath))

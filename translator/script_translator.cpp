@@ -19,8 +19,9 @@ bool ReadSource(const std::string& path, std::string& text)
 }
 } // namespace
 
-void ScriptTranslator::TranslateAll(const std::string& fileName, PersistedMemberNames& owner)
+int ScriptTranslator::TranslateAll(const std::string& fileName, PersistedMemberNames& owner)
 {
+    int read = 0;
     RegisterKnownTypes();
     owner_ = &owner;
     sourceFolder_ = kSourceFolder;
@@ -36,9 +37,11 @@ void ScriptTranslator::TranslateAll(const std::string& fileName, PersistedMember
             break;
         // Copied: the passes insert into the queue while this name is in use.
         const std::string name = pending->first;
-        TranslateFile(name);
+        if (TranslateFile(name))
+            ++read;
         fileQueue_[name] = true;
     }
+    return read;
 }
 
 bool ScriptTranslator::QueueFile(const std::string& name)
@@ -53,13 +56,13 @@ bool ScriptTranslator::QueueFile(const std::string& name)
     return true;
 }
 
-void ScriptTranslator::TranslateFile(const std::string& name)
+bool ScriptTranslator::TranslateFile(const std::string& name)
 {
     std::string text;
     if (!ReadSource(sourceFolder_ + name, text))
     {
         debugStream << "Could not open " << name << "\n";
-        return;
+        return false;
     }
     const std::size_t zero = text.find('\0');
     if (zero != std::string::npos)
@@ -90,10 +93,11 @@ void ScriptTranslator::TranslateFile(const std::string& name)
     if (!out)
     {
         debugStream << "Could not open " << name << "\n";
-        return;
+        return true;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out)
         debugStream << "Could not write " << name << "\n";
+    return true;
 }

@@ -16,8 +16,10 @@ class ScriptTranslator
 public:
     // Translates fileName and everything it includes, from the source folder into the output folder
     // (both relative to the working directory), and adds every member marked `persist` to owner.
-    void TranslateAll(const std::string& fileName, PersistedMemberNames& owner);
-    void TranslateFile(const std::string& name);
+    // Returns how many source files it read: 0 when the sources are absent.
+    int TranslateAll(const std::string& fileName, PersistedMemberNames& owner);
+    // False when the source file could not be read.
+    bool TranslateFile(const std::string& name);
 
     // The rewriting passes; each changes text in place.
     static void RemoveAll(std::string& text, std::string_view s);

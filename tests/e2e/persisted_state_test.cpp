@@ -61,42 +61,87 @@ void draw()
 {
 }
 )";
+
+// The game with the script above in a folder of its own, saving into that folder's user tree.
+class PersistedState : public testing::Test
+{
+protected:
+    PersistedState()
+    {
+        folder_.CopyFromRepo("content/shaders");
+        folder_.Write("content_src/scripts/source/main.cpp", kPersistScript);
+    }
+    void SetUp() override { ASSERT_TRUE(xvfb_.ready()) << xvfb_.error(); }
+
+    // One start of the game, which ends itself after a few frames.
+    ProcessResult Start()
+    {
+        GameRun run(folder_, xvfb_, {"XDG_DATA_HOME=" + dataHome_});
+        return run.Wait(60s);
+    }
+
+    // A start after the first: it ended well and read what the first one saved.
+    static void ExpectFirstRunsSavesRead(const ProcessResult& result)
+    {
+        ASSERT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("persist: runs 1 name 'ravel' volume 0.5 best 10 fog 1\n"),
+                  std::string::npos)
+            << result.output;
+    }
+
+    Xvfb xvfb_{"1280x800x24"};
+    GameFolder folder_;
+    const std::string dataHome_ = (folder_.root() / "data").string();
+    const std::string user_ = dataHome_ + "/Ravelwick/user/";
+};
 } // namespace
 
-TEST(PersistedState, ASecondRunReadsWhatTheFirstSaved)
+TEST_F(PersistedState, ASecondRunReadsWhatTheFirstSaved)
 {
-    Xvfb xvfb("1280x800x24");
-    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
-    GameFolder folder;
-    folder.CopyFromRepo("content/shaders");
-    folder.Write("content_src/scripts/source/main.cpp", kPersistScript);
-    const std::string dataHome = (folder.root() / "data").string();
-    const std::string user = dataHome + "/Ravelwick/user/";
-
     {
-        GameRun first(folder, xvfb, {"XDG_DATA_HOME=" + dataHome});
-        const ProcessResult result = first.Wait(60s);
+        const ProcessResult result = Start();
         ASSERT_TRUE(result.exited) << result.output;
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find("persist: runs 0 name '' volume 0 best fog 0\n"), std::string::npos)
             << result.output;
-        EXPECT_NE(result.output.find("Failed to open stats: " + user + "stats2\n"), std::string::npos)
+        EXPECT_NE(result.output.find("Failed to open stats: " + user_ + "stats2\n"), std::string::npos)
             << result.output;
         EXPECT_NE(result.output.find("persist: levels 0 first ''\n"), std::string::npos) << result.output;
     }
     for (const char* name : {"config", "stats2", "fog_presets"})
     {
-        EXPECT_TRUE(std::filesystem::is_regular_file(user + name)) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(user_ + name)) << name;
     }
-    folder.Write("data/Ravelwick/user/level_src/my_level", "");
+    folder_.Write("data/Ravelwick/user/level_src/my_level", "");
 
-    GameRun second(folder, xvfb, {"XDG_DATA_HOME=" + dataHome});
-    const ProcessResult result = second.Wait(60s);
-    ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("persist: runs 1 name 'ravel' volume 0.5 best 10 fog 1\n"),
-              std::string::npos)
-        << result.output;
+    const ProcessResult result = Start();
+    ExpectFirstRunsSavesRead(result);
     EXPECT_NE(result.output.find("persist: levels 1 first 'my_level'\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Failed to open stats"), std::string::npos) << result.output;
+}
+
+// A shipped game has no script sources but may still hold the translation an earlier start left behind.
+// That translation knows no persisted members: the game must run from the cache, read the saves and keep
+// them, rather than build the leftover and write empty files over the player's settings.
+TEST_F(PersistedState, WithoutSourcesAStaleTranslationLeavesTheSavesAndTheCacheAlone)
+{
+    const std::filesystem::path user = user_;
+    const std::filesystem::path cache = folder_.root() / "content/scripts/main2";
+    {
+        const ProcessResult result = Start();
+        ASSERT_TRUE(result.exited && result.exitCode == 0) << result.output;
+    }
+    std::filesystem::remove_all(folder_.root() / "content_src/scripts/source");
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder_.root() / "content_src/scripts/as/main.cpp"));
+    const std::string cacheBefore = TempDir::Read(cache);
+    const auto configBefore = std::filesystem::file_size(user / "config");
+
+    const ProcessResult result = Start();
+    ExpectFirstRunsSavesRead(result);
+    // The second start saved again: the same settings, one more run and best score in the stats.
+    EXPECT_EQ(std::filesystem::file_size(user / "config"), configBefore);
+    EXPECT_GT(std::filesystem::file_size(user / "stats2"), 13u);
+    EXPECT_GT(std::filesystem::file_size(user / "fog_presets"), 13u);
+    EXPECT_EQ(TempDir::Read(cache), cacheBefore);
 }

@@ -266,7 +266,8 @@ TEST_F(ScriptHostTest, RunsEndedOtherwiseAreReportedWithoutAnErrorReport)
     };
     for (const auto& [call, report] : cases)
     {
-        WriteScript("main.cpp", std::string("void main() { ") + call +
+        // From sources, so each pass builds its own script rather than the cache of the one before.
+        WriteSource("main.cpp", std::string("void main() { ") + call +
                                     "(); print(\"after\\n\"); }\n"
                                     "void draw() { print(\"draw\\n\"); }\n");
         std::vector<RecordingReporter::Report> reports;
@@ -316,14 +317,14 @@ TEST_F(ScriptHostTest, RunWithoutAModuleReportsTheMissingModule)
 
 TEST_F(ScriptHostTest, CompileErrorFallsBackToTheCachedScripts)
 {
-    WriteScript("main.cpp", "void main() { print(\"from the good build\\n\"); }\n");
+    WriteSource("main.cpp", "void main() { print(\"from the good build\\n\"); }\n");
     {
         auto host = MakeHost();
         Log([&] { host->Load(); });
     }
     ASSERT_TRUE(std::filesystem::exists(kByteCodeCachePath));
 
-    WriteScript("main.cpp", "void main() { print(\"broken\" }\n");
+    WriteSource("main.cpp", "void main() { print(\"broken\" }\n");
     auto host = MakeHost();
     const std::string log = Log(
         [&]
@@ -355,6 +356,49 @@ TEST_F(ScriptHostTest, WithoutSourcesTheCacheIsLoaded)
         });
     EXPECT_THAT(log, HasSubstr("Could not open main.cpp\n"));
     EXPECT_THAT(log, HasSubstr("init\nmain 1\ndraw 1\n"));
+}
+
+// A translation left in the output folder by an earlier start knows nothing of the persisted members;
+// building it would lose every saved setting, so without sources the cache is what runs.
+TEST_F(ScriptHostTest, WithoutSourcesALeftoverTranslationGivesWayToTheCache)
+{
+    WriteSource("main.cpp", "class Settings\n{\n    persist int volume;\n}\n"
+                            "void main() { print(\"from the cache\\n\"); }\n");
+    {
+        auto host = MakeHost();
+        Log([&] { host->Load(); });
+    }
+    const std::string cache = TempDir::Read(kByteCodeCachePath);
+    ASSERT_FALSE(cache.empty());
+    std::filesystem::remove_all("content_src/scripts/source");
+    WriteScript("main.cpp", "class Settings\n{\n    int volume;\n}\n"
+                            "void main() { print(\"from the leftover\\n\"); }\n");
+
+    auto host = MakeHost();
+    const std::string log = Log(
+        [&]
+        {
+            host->Load();
+            host->Step();
+        });
+    EXPECT_THAT(log, HasSubstr("Could not open main.cpp\n"));
+    EXPECT_THAT(log, HasSubstr("from the cache\n"));
+    EXPECT_THAT(log, Not(HasSubstr("from the leftover")));
+    const PersistMembers* settings = host->FindPersistMembers("Settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->count("volume"), 1u);
+    EXPECT_EQ(TempDir::Read(kByteCodeCachePath), cache);
+
+    // With no cache to fall back on, the leftover is all there is, and it is built.
+    std::filesystem::remove(kByteCodeCachePath);
+    auto fresh = MakeHost();
+    EXPECT_THAT(Log(
+                    [&]
+                    {
+                        fresh->Load();
+                        fresh->Step();
+                    }),
+                HasSubstr("from the leftover\n"));
 }
 
 TEST_F(ScriptHostTest, PersistedMembersOfTheSourcesAreIndexedWithTheirBaseClasses)
