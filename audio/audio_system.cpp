@@ -221,7 +221,7 @@ void qoAudio::LoadSound(const std::string& folder, const std::string& name)
     if (!loaded)
     {
         decoded = DecodedSound{};
-        loaded = DecodeWaveFile(base + ".wav", decoded);
+        loaded = DecodeWaveFile(base + ".wav", name, decoded);
         if (loaded && decoded.rate != 44100)
             debugStream << "FFFFFFF\nFFFFF\nFFF\nFF\nF\nF\n";
     }

@@ -9,25 +9,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace
 {
 
-// Splits interleaved samples into the two output channels.
-void SplitChannels(const int16_t* samples, size_t sampleCount, int channels, DecodedSound& out)
-{
-    if (channels < 1)
-        return;
-    const size_t frames = sampleCount / static_cast<size_t>(channels);
-    out.left.resize(frames);
-    out.right.resize(frames);
-    for (size_t i = 0; i < frames; ++i)
-    {
-        const int16_t* frame = samples + i * static_cast<size_t>(channels);
-        out.left[i] = frame[0];
-        out.right[i] = channels > 1 ? frame[1] : frame[0];
-    }
-}
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 uint32_t ReadU32(const unsigned char* p)
 {
@@ -36,6 +24,75 @@ uint32_t ReadU32(const unsigned char* p)
 uint16_t ReadU16(const unsigned char* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Splits interleaved little-endian 16-bit samples into the two output channels; mono feeds both. False
+// when not one whole frame is there.
+bool SplitChannels(const unsigned char* bytes, size_t byteCount, int channels, DecodedSound& out)
+{
+    if (channels < 1)
+        return false;
+    const size_t frameBytes = 2 * static_cast<size_t>(channels);
+    const size_t frames = byteCount / frameBytes;
+    if (frames == 0)
+        return false;
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const unsigned char* frame = bytes + i * frameBytes;
+        out.left[i] = static_cast<int16_t>(ReadU16(frame));
+        out.right[i] = static_cast<int16_t>(ReadU16(channels > 1 ? frame + 2 : frame));
+    }
+    return true;
+}
+
+// What a WAV "fmt " chunk says.
+struct WaveFormat
+{
+    bool seen = false;
+    size_t size = 0;
+    uint16_t tag = 0;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+    // For the extensible tag: the sub-format's code.
+    uint16_t subFormat = 0;
+
+    bool Plays() const
+    {
+        const bool pcm = tag == kFormatPcm || (tag == kFormatExtensible && subFormat == kFormatPcm);
+        return seen && size >= 16 && pcm && bits == 16 && (channels == 1 || channels == 2) && rate > 0 &&
+               rate <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+    }
+
+    std::string Describe() const
+    {
+        if (!seen)
+            return "no format chunk";
+        if (size < 16)
+            return "a format chunk of " + std::to_string(size) + " bytes";
+        const bool pcm = tag == kFormatPcm || (tag == kFormatExtensible && subFormat == kFormatPcm);
+        return std::to_string(bits) + "-bit " + (pcm ? std::string("PCM") : "format " + std::to_string(tag)) +
+               ", " + std::to_string(channels) + (channels == 1 ? " channel, " : " channels, ") +
+               std::to_string(rate) + " Hz";
+    }
+};
+
+WaveFormat ReadWaveFormat(const unsigned char* body, size_t size)
+{
+    WaveFormat format;
+    format.seen = true;
+    format.size = size;
+    if (size < 16)
+        return format;
+    format.tag = ReadU16(body);
+    format.channels = ReadU16(body + 2);
+    format.rate = ReadU32(body + 4);
+    format.bits = ReadU16(body + 14);
+    if (format.tag == kFormatExtensible && size >= 26)
+        format.subFormat = ReadU16(body + 24);
+    return format;
 }
 
 } // namespace
@@ -77,13 +134,16 @@ bool DecodeOggFile(const std::string& path, const std::string& name, DecodedSoun
     }
     ov_clear(&vf);
 
-    std::vector<int16_t> samples(pcm.size() / 2);
-    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
-    SplitChannels(samples.data(), samples.size(), channels, out);
-    return channels > 0;
+    // A stream without a single sample frame leaves nothing to play.
+    if (!SplitChannels(reinterpret_cast<const unsigned char*>(pcm.data()), pcm.size(), channels, out))
+    {
+        debugStream << "Error opening sound file: " << name << "\n";
+        return false;
+    }
+    return true;
 }
 
-bool DecodeWaveFile(const std::string& path, DecodedSound& out)
+bool DecodeWaveFile(const std::string& path, const std::string& name, DecodedSound& out)
 {
     // The WAV messages go to standard output, which is block-buffered when redirected: each is flushed at
     // once so it keeps its place beside the unbuffered debug log and survives an abnormal exit.
@@ -92,10 +152,10 @@ bool DecodeWaveFile(const std::string& path, DecodedSound& out)
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
-    return DecodeWaveBytes(bytes, out);
+    return DecodeWaveBytes(bytes, name, out);
 }
 
-bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, DecodedSound& out)
+bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, const std::string& name, DecodedSound& out)
 {
     const size_t size = bytes.size();
     if (size < 4 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
@@ -110,8 +170,7 @@ bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, DecodedSound& out)
         std::fflush(stdout);
         return false;
     }
-    uint32_t rate = 0;
-    int channels = 0;
+    WaveFormat format;
     size_t offset = 12;
     // Chunks follow each other with no pad byte; a header or body running past the end stops the walk.
     while (size - offset >= 8)
@@ -119,25 +178,25 @@ bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, DecodedSound& out)
         const unsigned char* chunk = bytes.data() + offset;
         const size_t body = size - offset - 8;
         const uint32_t chunkSize = ReadU32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && std::min<size_t>(chunkSize, body) >= 8)
-        {
-            channels = ReadU16(chunk + 10);
-            rate = ReadU32(chunk + 12);
-        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0)
+            format = ReadWaveFormat(chunk + 8, std::min<size_t>(chunkSize, body));
         else if (std::memcmp(chunk, "data", 4) == 0)
         {
-            if (rate == 0 || channels == 0)
+            // Anything else would be read as 16-bit frames it is not.
+            if (!format.Plays())
+            {
+                debugStream << "Unsupported sound file: " << name << " holds " << format.Describe() << "\n";
                 return false;
-            const size_t dataBytes = std::min<size_t>(chunkSize, body);
-            std::vector<int16_t> samples(dataBytes / 2);
-            std::memcpy(samples.data(), chunk + 8, samples.size() * 2);
-            out.rate = rate;
-            SplitChannels(samples.data(), samples.size(), channels, out);
+            }
+            if (!SplitChannels(chunk + 8, std::min<size_t>(chunkSize, body), format.channels, out))
+                break;
+            out.rate = format.rate;
             return true;
         }
         if (chunkSize > body)
-            return false;
+            break;
         offset += 8 + chunkSize;
     }
+    debugStream << "Error opening sound file: " << name << "\n";
     return false;
 }

@@ -13,10 +13,12 @@ struct DecodedSound
 };
 
 // Decodes an Ogg Vorbis file. Stereo files split into their two channels, mono files play the same
-// samples on both sides, and extra channels are dropped. Logs and returns false on failure.
+// samples on both sides, and extra channels are dropped. Logs and returns false on failure, and for a
+// file without a single sample frame.
 bool DecodeOggFile(const std::string& path, const std::string& name, DecodedSound& out);
 
-// Parses a RIFF/WAVE file of 16-bit samples the same way. Every chunk is checked against the end of the
-// file. Prints its progress and faults to standard output and returns false when nothing can be loaded.
-bool DecodeWaveFile(const std::string& path, DecodedSound& out);
-bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, DecodedSound& out);
+// Parses a RIFF/WAVE file of 16-bit PCM samples in one or two channels the same way. Every chunk is
+// checked against the end of the file. Prints its progress and the RIFF faults to standard output; any
+// other format, and a file without a whole sample frame, is refused in the log under `name`.
+bool DecodeWaveFile(const std::string& path, const std::string& name, DecodedSound& out);
+bool DecodeWaveBytes(const std::vector<unsigned char>& bytes, const std::string& name, DecodedSound& out);

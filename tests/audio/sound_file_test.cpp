@@ -41,15 +41,25 @@ void PutChunk(std::vector<unsigned char>& out, const char* id, uint32_t declared
     out.insert(out.end(), body.begin(), body.end());
 }
 
-std::vector<unsigned char> Fmt(uint16_t channels, uint32_t rate)
+// The body of a "fmt " chunk; the extensible tag gets its 24 further bytes with `subFormat` in the GUID.
+std::vector<unsigned char> Fmt(uint16_t channels, uint32_t rate, uint16_t bits = 16, uint16_t tag = 1,
+                               uint16_t subFormat = 1)
 {
     std::vector<unsigned char> body;
-    PutU16(body, 1);
+    PutU16(body, tag);
     PutU16(body, channels);
     PutU32(body, rate);
-    PutU32(body, rate * channels * 2);
-    PutU16(body, static_cast<uint16_t>(channels * 2));
-    PutU16(body, 16);
+    PutU32(body, rate * channels * (bits / 8u));
+    PutU16(body, static_cast<uint16_t>(channels * (bits / 8u)));
+    PutU16(body, bits);
+    if (tag == 0xFFFE)
+    {
+        PutU16(body, 22);
+        PutU16(body, bits);
+        PutU32(body, 3);
+        PutU16(body, subFormat);
+        body.insert(body.end(), 14, 0);
+    }
     return body;
 }
 
@@ -139,40 +149,24 @@ TEST(WaveFile, ChunksAreWalkedAndCheckedAgainstTheEnd)
          {1, 2, 3},
          {-1, -2, -3},
          44100},
+        {"extensible format holding 16-bit PCM",
+         Riff(Join({ChunkBytes("fmt ", 40, Fmt(2, 48000, 16, 0xFFFE)), ChunkBytes("data", 12, stereoData)})),
+         true,
+         "",
+         {1, 2, 3},
+         {-1, -2, -3},
+         48000},
         {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, "not RIFF\n", {}, {}, 0},
         {"empty file", {}, false, "not RIFF\n", {}, {}, 0},
         {"not WAVE", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, false, "not WAVE\n", {}, {}, 0},
         {"header cut short", {'R', 'I', 'F', 'F', 0, 0}, false, "not WAVE\n", {}, {}, 0},
-        {"no data chunk", Riff(ChunkBytes("fmt ", 16, Fmt(2, 44100))), false, "", {}, {}, 0},
-        {"data before any fmt", Riff(ChunkBytes("data", 12, stereoData)), false, "", {}, {}, 0},
-        {"fmt chunk too short to hold the rate",
-         Riff(Join({ChunkBytes("fmt ", 6, {1, 0, 2, 0, 0x44, 0xAC}), ChunkBytes("data", 12, stereoData)})),
-         false,
-         "",
-         {},
-         {},
-         0},
-        {"chunk size running past the end",
-         Riff(Join({ChunkBytes("LIST", 0xFFFFFFF0u, {1, 2, 3}), ChunkBytes("fmt ", 16, Fmt(2, 44100))})),
-         false,
-         "",
-         {},
-         {},
-         0},
-        {"chunk header cut short",
-         Join({Riff(ChunkBytes("fmt ", 16, Fmt(2, 44100))), {'d', 'a', 't'}}),
-         false,
-         "",
-         {},
-         {},
-         0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
         DecodedSound out;
         testing::internal::CaptureStdout();
-        const bool loaded = DecodeWaveBytes(c.bytes, out);
+        const bool loaded = DecodeWaveBytes(c.bytes, "snd", out);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         ASSERT_EQ(loaded, c.loads);
         if (!loaded)
@@ -180,6 +174,71 @@ TEST(WaveFile, ChunksAreWalkedAndCheckedAgainstTheEnd)
         EXPECT_EQ(out.left, c.left);
         EXPECT_EQ(out.right, c.right);
         EXPECT_EQ(out.rate, c.rate);
+    }
+}
+
+// Each of these once loaded as noise or as an empty sound, or reached a copy from a null pointer; now the
+// file is refused with its name in the log and nothing is loaded.
+TEST(WaveFile, FilesWithoutPlayableSamplesAreRefusedByName)
+{
+    const std::vector<unsigned char> stereoData = Samples({1, -1, 2, -2});
+    const std::string noSamples = "Error opening sound file: snd\n";
+    struct Case
+    {
+        const char* label;
+        std::vector<unsigned char> bytes;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"empty data chunk", Riff(Join({ChunkBytes("fmt ", 16, Fmt(2, 44100)), ChunkBytes("data", 0, {})})),
+         noSamples},
+        {"one-byte data chunk",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(1, 44100)), ChunkBytes("data", 1, {7})})), noSamples},
+        {"stereo data shorter than one frame",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(2, 44100)), ChunkBytes("data", 2, {7, 0})})), noSamples},
+        {"data chunk cut after its header",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(2, 44100)), ChunkBytes("data", 12, {})})), noSamples},
+        {"no data chunk", Riff(ChunkBytes("fmt ", 16, Fmt(2, 44100))), noSamples},
+        {"chunk size running past the end",
+         Riff(Join({ChunkBytes("LIST", 0xFFFFFFF0u, {1, 2, 3}), ChunkBytes("fmt ", 16, Fmt(2, 44100))})),
+         noSamples},
+        {"chunk header cut short", Join({Riff(ChunkBytes("fmt ", 16, Fmt(2, 44100))), {'d', 'a', 't'}}),
+         noSamples},
+        {"8-bit samples",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(2, 44100, 8)), ChunkBytes("data", 4, stereoData)})),
+         "Unsupported sound file: snd holds 8-bit PCM, 2 channels, 44100 Hz\n"},
+        {"65535 channels",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(65535, 44100)), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds 16-bit PCM, 65535 channels, 44100 Hz\n"},
+        {"no channels",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(0, 44100)), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds 16-bit PCM, 0 channels, 44100 Hz\n"},
+        {"rate 0", Riff(Join({ChunkBytes("fmt ", 16, Fmt(1, 0)), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds 16-bit PCM, 1 channel, 0 Hz\n"},
+        {"float samples",
+         Riff(Join({ChunkBytes("fmt ", 16, Fmt(2, 44100, 32, 3)), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds 32-bit format 3, 2 channels, 44100 Hz\n"},
+        {"extensible format holding floats",
+         Riff(
+             Join({ChunkBytes("fmt ", 40, Fmt(2, 44100, 16, 0xFFFE, 3)), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds 16-bit format 65534, 2 channels, 44100 Hz\n"},
+        {"data before any fmt", Riff(ChunkBytes("data", 8, stereoData)),
+         "Unsupported sound file: snd holds no format chunk\n"},
+        {"fmt chunk too short to hold the sample size",
+         Riff(Join(
+             {ChunkBytes("fmt ", 8, {1, 0, 2, 0, 0x44, 0xAC, 0, 0}), ChunkBytes("data", 8, stereoData)})),
+         "Unsupported sound file: snd holds a format chunk of 8 bytes\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        DecodedSound out;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool loaded = DecodeWaveBytes(c.bytes, "snd", out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(loaded);
     }
 }
 
@@ -192,7 +251,7 @@ TEST(WaveFile, FileIsNamedOnStandardOutput)
     dir.Write("beep.wav", std::string(bytes.begin(), bytes.end()));
     DecodedSound out;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(DecodeWaveFile(path.string(), out));
+    EXPECT_TRUE(DecodeWaveFile(path.string(), "beep", out));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "wave file \"" + path.string() + "\"\n");
     EXPECT_EQ(out.left, std::vector<int16_t>{5});
     EXPECT_EQ(out.right, std::vector<int16_t>{6});
@@ -214,7 +273,7 @@ TEST(WaveFile, MessagesReachRedirectedStandardOutputAtOnce)
     ::close(file);
 
     DecodedSound out;
-    const bool decoded = DecodeWaveFile(missing.string(), out);
+    const bool decoded = DecodeWaveFile(missing.string(), "missing", out);
     std::ifstream in(captured, std::ios::binary);
     const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
@@ -254,6 +313,8 @@ TEST(OggFile, FailuresAreLoggedByName)
 {
     TempDir dir;
     dir.Write("broken.ogg", "this is not an ogg file, just text long enough to be read");
+    // Sound headers and an end of stream, with not one sample between them.
+    dir.Write("silent.ogg", EncodeOgg({}, 2, 44100));
     struct Case
     {
         std::string path;
@@ -262,6 +323,7 @@ TEST(OggFile, FailuresAreLoggedByName)
     const Case cases[] = {
         {(dir / "missing.ogg").string(), "Error opening sound file: snd\n"},
         {(dir / "broken.ogg").string(), "Error opening ogg vorbis file: snd\n"},
+        {(dir / "silent.ogg").string(), "Error opening sound file: snd\n"},
     };
     for (const Case& c : cases)
     {

@@ -46,7 +46,7 @@ ChannelLevels PlayAndMeasure(const TempDir& dir, float x)
                                            std::istreambuf_iterator<char>());
     DecodedSound written;
     testing::internal::CaptureStdout();
-    const bool parsed = DecodeWaveBytes(bytes, written);
+    const bool parsed = DecodeWaveBytes(bytes, "out.wav", written);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(parsed) << "the wave writer produced no readable file";
     EXPECT_GT(written.left.size(), 4410u);
