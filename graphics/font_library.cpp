@@ -42,6 +42,7 @@ bool qoFontLibrary::LoadFace(const std::string& path)
         FT_Done_Face(face_);
         face_ = nullptr;
     }
+    facePath_ = path;
     FT_Face face = nullptr;
     if (library_ == nullptr || FT_New_Face(library_, path.c_str(), 0, &face) != 0)
     {
@@ -56,7 +57,7 @@ bool qoFontLibrary::SetPixelSize(uint32_t size)
 {
     if (face_ == nullptr || FT_Set_Pixel_Sizes(face_, 0, size) != 0)
     {
-        debugStream << "Error setting font pixel size.\n";
+        debugStream << "Error setting font pixel size.\n " << facePath_ << "\n";
         return false;
     }
     return true;

@@ -75,6 +75,8 @@ private:
     void* reserved_ = nullptr;
     FT_LibraryRec_* library_ = nullptr;
     FT_FaceRec_* face_ = nullptr;
+    // The file the last LoadFace named, loaded or not, for the messages about it.
+    std::string facePath_;
     qoSpriteBuffer* fontsBuffer_ = nullptr;
     std::map<std::string, std::unique_ptr<qoFontMetadata>> fonts_;
 };

@@ -113,7 +113,7 @@ int ReadPng(qoImage& image, png_rw_ptr readFn, void* io, const std::string& what
         png_get_color_type(png, info) != PNG_COLOR_TYPE_RGBA)
     {
         png_destroy_read_struct(&png, &info, nullptr);
-        debugStream << "Incorrect number of channels or bit depth in png\n";
+        debugStream << "Incorrect number of channels or bit depth in png\n " << what << "\n";
         return kPngWrongFormat;
     }
     const uint32_t width = png_get_image_width(png, info);
@@ -262,6 +262,7 @@ int write_png_file(const qoImage& image, const std::string& path)
     if (!ok || error)
     {
         std::remove(temporary.c_str());
+        debugStream << "Error writing file " << path << "\n";
         return -1;
     }
     return 1;

@@ -93,7 +93,7 @@ std::string EncodePersistFile(const PersistContext& context, PersistFileKind kin
     return std::string(reinterpret_cast<const char*>(stream.GetData()), bytes);
 }
 
-void DecodePersistFile(const PersistContext& context, PersistFileKind kind, const void* data, size_t size)
+bool DecodePersistFile(const PersistContext& context, PersistFileKind kind, const void* data, size_t size)
 {
     const FileInfo& info = Info(kind);
     qoBitStream stream;
@@ -103,7 +103,7 @@ void DecodePersistFile(const PersistContext& context, PersistFileKind kind, cons
     if (std::memcmp(magic, info.magic, 6) != 0 || stream.Failed())
     {
         debugStream << info.loadError;
-        return;
+        return false;
     }
     stream.ReadUInt(16); // version, never tested
     stream.ReadUInt(32); // size, never tested
@@ -114,10 +114,11 @@ void DecodePersistFile(const PersistContext& context, PersistFileKind kind, cons
     if (stream.Failed())
     {
         debugStream << info.loadError;
-        return;
+        return false;
     }
     stream.SetPosition(records);
     ReadPersistObject(context, stream, info.global);
+    return true;
 }
 
 void SavePersistFile(const PersistContext& context, PersistFileKind kind, unsigned slot)
@@ -137,7 +138,8 @@ void LoadPersistFile(const PersistContext& context, PersistFileKind kind, unsign
 {
     const std::string path = PersistFilePath(kind, slot);
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes, kMaxFileBytes) != WholeFileRead::Read)
+    const WholeFileRead read = ReadWholeFile(path, bytes, kMaxFileBytes);
+    if (read == WholeFileRead::Missing)
     {
         if (kind == PersistFileKind::Stats)
         {
@@ -145,5 +147,14 @@ void LoadPersistFile(const PersistContext& context, PersistFileKind kind, unsign
         }
         return;
     }
-    DecodePersistFile(context, kind, bytes.data(), bytes.size());
+    // A file that is there but refused (too big, unreadable, damaged) is overwritten by the next save:
+    // the log says which one it was.
+    if (read != WholeFileRead::Read)
+    {
+        debugStream << Info(kind).loadError;
+    }
+    if (read != WholeFileRead::Read || !DecodePersistFile(context, kind, bytes.data(), bytes.size()))
+    {
+        debugStream << " " << path << "\n";
+    }
 }

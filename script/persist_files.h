@@ -18,9 +18,9 @@ std::string PersistFilePath(PersistFileKind kind, unsigned slot = 0);
 
 // The file's bytes as they would be saved now; empty (with the error logged) when the global is missing.
 std::string EncodePersistFile(const PersistContext& context, PersistFileKind kind);
-// Reads file bytes into the global. A wrong magic, or a file that ends inside its records, loads nothing
-// and logs the kind's loading error.
-void DecodePersistFile(const PersistContext& context, PersistFileKind kind, const void* data, size_t size);
+// Reads file bytes into the global. A wrong magic, or a file that ends inside its records, loads nothing,
+// logs the kind's loading error and returns false.
+bool DecodePersistFile(const PersistContext& context, PersistFileKind kind, const void* data, size_t size);
 
 // Writes the file through a temporary file and a rename.
 void SavePersistFile(const PersistContext& context, PersistFileKind kind, unsigned slot = 0);

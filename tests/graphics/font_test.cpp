@@ -266,6 +266,9 @@ TEST_F(FontBuilderTest, AMissingFaceGivesAnEmptyFont)
     qoFontBuilder builder(&manager, &library);
     const std::string log = Captured([&] { builder.AddFont("none.ttf", "none", 20); });
     EXPECT_NE(log.find("Error loading font face:\n content_src/fonts/none.ttf\n"), std::string::npos) << log;
+    // Every line about the face names its file.
+    EXPECT_NE(log.find("Error setting font pixel size.\n content_src/fonts/none.ttf\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("Glyph count: 0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Frame count: 0\n"), std::string::npos) << log;
     const qoFontMetadata* font = library.FindFont("none", 20);

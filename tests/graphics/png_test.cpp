@@ -7,6 +7,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,10 +147,10 @@ TEST(Png, OtherFormatsAreRejectedWithMinusFive)
         std::string log = CapturedLog(
             [&]
             { EXPECT_EQ(LoadPngFromMemory(image, file.data(), static_cast<uint32_t>(file.size())), -5); });
-        EXPECT_EQ(log, "Incorrect number of channels or bit depth in png\n");
+        EXPECT_EQ(log, "Incorrect number of channels or bit depth in png\n from memory\n");
         const auto path = dir.Write("f.png", std::string(file.begin(), file.end()));
         log = CapturedLog([&] { EXPECT_EQ(LoadPngFile(image, path.string()), -5); });
-        EXPECT_EQ(log, "Incorrect number of channels or bit depth in png\n");
+        EXPECT_EQ(log, "Incorrect number of channels or bit depth in png\n " + path.string() + "\n");
         EXPECT_EQ(image.Width(), 1u);
         EXPECT_EQ(image.GetPixel(0, 0), 0x12345678u);
     }
@@ -194,6 +197,40 @@ TEST(Png, FileRoundTripAndUnwritablePath)
     const std::string bad = (dir / "no-such-folder" / "x.png").string();
     const std::string log = CapturedLog([&] { EXPECT_EQ(write_png_file(original, bad), -1); });
     EXPECT_EQ(log, "Error opening file " + bad + " to write.\n");
+}
+
+// A write that fails part way (here past the file-size limit, the way a full disk fails) names the file,
+// removes the partial file and leaves an older picture alone.
+TEST(Png, FailedWriteIsReportedAndKeepsTheOldFile)
+{
+    TempDir dir;
+    qoImage small;
+    ASSERT_TRUE(small.Create(2, 2));
+    Fill(small, 3);
+    const std::string path = (dir / "debug.png").string();
+    ASSERT_EQ(write_png_file(small, path), 1);
+    const std::string before = TempDir::Read(path);
+
+    qoImage noisy;
+    ASSERT_TRUE(noisy.Create(256, 256));
+    std::mt19937 random(7);
+    for (uint32_t i = 0; i < 256 * 256; ++i)
+        noisy.Pixels()[i] = random();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int result = 0;
+    const std::string log = CapturedLog([&] { result = write_png_file(noisy, path); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(log, "Error writing file " + path + "\n");
+    EXPECT_EQ(TempDir::Read(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 TEST(Png, EmptyImageIsNotWritten)

@@ -429,6 +429,45 @@ TEST_F(PersistCodec, MissingGlobalsAndWrongMagicsAreReportedExactly)
     }
 }
 
+// A refused file is replaced by the next save, so the log must say which file was given up.
+TEST_F(PersistCodec, RefusedFilesAreNamedInTheLog)
+{
+    auto host = folder_.Host("class Config { persist int a; }\nConfig config_persist;\n"
+                             "Config stats_persist;\nConfig fog_presets;\n");
+    const PersistContext context = MakePersistContext(*host);
+    const std::filesystem::path user = folder_.dir().path() / "data/Ravelwick/user";
+    std::filesystem::create_directories(user);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> place;
+        PersistFileKind kind;
+        const char* file;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a config over the size cap",
+         [&]
+         {
+             folder_.dir().Write("data/Ravelwick/user/config", "VX_CFG");
+             std::filesystem::resize_file(user / "config", (64u << 20) + 1);
+         },
+         PersistFileKind::Config, "config", "Error loading config!\n"},
+        {"stats with a damaged magic",
+         [&] { folder_.dir().Write("data/Ravelwick/user/stats0", "VX_CFX\x01"); }, PersistFileKind::Stats,
+         "stats0", "Error loading stats!\n"},
+        {"a folder in place of the fog presets",
+         [&] { std::filesystem::create_directories(user / "fog_presets"); }, PersistFileKind::FogPresets,
+         "fog_presets", "Error loading fog presets!\n"},
+    };
+    for (const Case& c : cases)
+    {
+        c.place();
+        const std::string log = CaptureLog([&] { LoadPersistFile(context, c.kind); });
+        EXPECT_EQ(log, std::string(c.log) + " " + (user / c.file).string() + "\n") << c.name;
+    }
+}
+
 TEST_F(PersistCodec, OverlongStringsAndArraysAreCutToWhatTheirFieldsHold)
 {
     constexpr const char* source = R"(
