@@ -60,6 +60,7 @@ void DeliverForwardedCommandLines(platform::InstanceListener* listener)
 int RunMainLoop(const std::string& commandLine, int /*showCommand*/)
 {
     platform::InstallCloseSignalHandlers();
+    platform::IgnoreFileSizeSignal();
     qoSrand(static_cast<unsigned>(platform::TickCountMs()));
     std::string command = commandLine;
     RegisterUrlProtocol();

@@ -61,4 +61,12 @@ bool CloseSignalReceived()
 {
     return closeSignal != 0;
 }
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
 } // namespace platform

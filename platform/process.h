@@ -16,4 +16,7 @@ long TracerPidFromStatus(std::string_view status);
 void InstallCloseSignalHandlers();
 // True once SIGINT or SIGTERM has arrived.
 bool CloseSignalReceived();
+// A write past the file-size limit (ulimit -f) then fails like one to a full disk, instead of ending the
+// program by SIGXFSZ.
+void IgnoreFileSizeSignal();
 } // namespace platform

@@ -1,0 +1,93 @@
+// The game against faults of its surroundings rather than of its files: a file-size limit, a display
+// that goes away, a script that never returns while the user wants out.
+
+#include "tests/support/game_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+// Game folders with the shaders and one script.
+class EnvironmentFaults : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb_.ready()) << xvfb_.error();
+        folder_.CopyFromRepo("content/shaders");
+    }
+
+    Xvfb xvfb_{"1280x800x24"};
+    GameFolder folder_;
+};
+
+// The limit in force while a child starts, which inherits it; this process goes back to its own after.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+constexpr const char* kFontScript = R"(
+int frame = 0;
+void initialise()
+{
+    qo_font_builder@ fonts = qo_font_builder();
+    fonts.add_font("DejaVuSans.ttf", "dejavu", 40);
+    fonts.build_font();
+    print("script: fonts built\n");
+}
+void main()
+{
+    frame++;
+    if (frame == 5)
+        exit_game();
+}
+void draw()
+{
+}
+)";
+} // namespace
+
+// Under a file-size limit the fonts' debug picture and set do not fit: their writes fail and are reported
+// like any failed save, and the game goes on instead of being ended by the limit's signal.
+TEST_F(EnvironmentFaults, AFileSizeLimitFailsTheWriteAndTheGameGoesOn)
+{
+    folder_.Write("content_src/scripts/source/main.cpp", kFontScript);
+    folder_.CopyTree("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "content_src/fonts/DejaVuSans.ttf");
+    std::unique_ptr<GameRun> game;
+    {
+        // The picture and the set take about 300 KB each; the script cache and the log far less.
+        ScopedFileSizeLimit limit(200000);
+        game = std::make_unique<GameRun>(folder_, xvfb_);
+    }
+    const ProcessResult result = game->Wait(60s);
+    ASSERT_TRUE(result.exited) << "signal " << result.termSignal << "\n" << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Error writing file content_src/sprites_debug/fonts.png\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("script: fonts built\n"), std::string::npos) << result.output;
+    // The set is as big as the picture, so it fails the same way, after it.
+    EXPECT_NE(result.output.find("Error writing sprite set: fonts\n"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(folder_.root() / "content_src/sprites_debug/fonts.png.tmp"));
+}
