@@ -116,6 +116,8 @@ int RunMainLoop(const std::string& commandLine, int /*showCommand*/)
             break;
     }
 
+    // A frame the scripts never finish is stopped now rather than waited for.
+    app->impl().RequestQuit();
     app->impl().logicThread().Stop();
     SetProtocolUrlHandler(nullptr);
     listener.reset();

@@ -1,5 +1,6 @@
 #include "app/ravelwick.h"
 
+#include "app/quit_watch.h"
 #include "app/thread_logic.h"
 #include "audio/audio_scene_api.h"
 #include "audio/audio_system.h"
@@ -18,6 +19,8 @@
 #include "online/level_sharing_api.h"
 #include "online/script_error_report.h"
 #include "online/url_protocol.h"
+#include "platform/process.h"
+#include "platform/window.h"
 #include "script/script_host.h"
 
 RavelwickImpl::RavelwickImpl()
@@ -40,6 +43,7 @@ RavelwickImpl::~RavelwickImpl()
 {
     // Renderer, script host, audio system and HTTP request manager go first, the logic thread last.
     logicThread_->Stop();
+    quitWatch_.reset();
     // What the scripts still hold (render scenes, text fields, sounds, script objects whose destructors
     // run now) reaches the renderer and the audio system as it goes, so the engine lets go of it while
     // both still stand.
@@ -79,6 +83,9 @@ void RavelwickImpl::CreateScriptHost()
                                                fontLibrary_.get(), audio_.get(), httpManager_.get(), &flags_);
     scriptHost_->SetErrorReporter(std::make_unique<HttpScriptErrorReporter>(httpManager_.get()));
     scriptHost_->SetupEngine();
+    // From here on a quit the scripts keep from happening stops them, "void initialise()" included.
+    quitWatch_ = std::make_unique<QuitWatch>(
+        [this] { return QuitRequested() || platform::CloseSignalReceived(); }, *scriptHost_);
     // The level-sharing globals belong with the engine's own globals, ahead of the subsystems'
     // registrations, which follow in their fixed order as each lands: input, render scene, audio scene,
     // particles and wind, HTTP, entities, scene, sprites, text.
@@ -98,7 +105,14 @@ void RavelwickImpl::CreateScriptHost()
 void RavelwickImpl::Frame(float timeStep)
 {
     flags_.timeStep = timeStep;
-    logicThread_->handshake().RunMainFrame([this] { BuildFrame(); }, [this] { RenderFrame(); });
+    // A close that arrives while the logic thread is still in its frame is noticed, so that a frame that
+    // never ends can be stopped.
+    logicThread_->handshake().RunMainFrame([this] { BuildFrame(); }, [this] { RenderFrame(); },
+                                           [this]
+                                           {
+                                               if (platform::ClosePending())
+                                                   RequestQuit();
+                                           });
 }
 
 void RavelwickImpl::BuildFrame()

@@ -4,6 +4,7 @@
 #include "core/app_flags.h"
 #include "online/protocol_url_queue.h"
 
+#include <atomic>
 #include <memory>
 
 class qoAudio;
@@ -12,6 +13,7 @@ class qoHttpManager;
 class LevelRequests;
 class qoRenderer;
 class qoThreadLogic;
+class QuitWatch;
 class ScriptHost;
 
 // The engine's large parts and the work of one frame on each thread.
@@ -33,6 +35,10 @@ public:
     // Logic thread, under locks A and B: the scripts' draw.
     void LogicDraw();
 
+    // Any thread: the user or the program wants out (a close not yet carried out, or the loop has ended).
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
     AppFlags& flags() { return flags_; }
     qoRenderer& renderer() { return *renderer_; }
     qoThreadLogic& logicThread() { return *logicThread_; }
@@ -47,6 +53,7 @@ private:
     void RenderFrame();
 
     AppFlags flags_;
+    std::atomic<bool> quitRequested_{false};
     std::unique_ptr<qoRenderer> renderer_;
     std::unique_ptr<qoFontLibrary> fontLibrary_;
     std::unique_ptr<qoThreadLogic> logicThread_;
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<LevelRequests> levelRequests_;
     std::unique_ptr<ScriptHost> scriptHost_;
     ProtocolUrlQueue protocolUrls_;
+    // Made with the script host, gone before its engine.
+    std::unique_ptr<QuitWatch> quitWatch_;
 };
 
 class Ravelwick : public qoApp

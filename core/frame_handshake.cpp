@@ -1,9 +1,16 @@
 #include "core/frame_handshake.h"
 
 void FrameHandshake::RunMainFrame(const std::function<void()>& underLockB,
-                                  const std::function<void()>& outsideLocks)
+                                  const std::function<void()>& outsideLocks,
+                                  const std::function<void()>& whileWaiting)
 {
-    done_.Wait();
+    if (whileWaiting)
+    {
+        while (!done_.WaitFor(std::chrono::milliseconds(20)))
+            whileWaiting();
+    }
+    else
+        done_.Wait();
     {
         std::unique_lock<std::mutex> a(lockA_);
         start_.Release();

@@ -13,8 +13,10 @@ class FrameHandshake
 {
 public:
     // Main thread. Waits until the previous logic frame is done, hands over the next one, runs
-    // `underLockB` (the logic side is in its update, its draw waits) and then `outsideLocks`.
-    void RunMainFrame(const std::function<void()>& underLockB, const std::function<void()>& outsideLocks);
+    // `underLockB` (the logic side is in its update, its draw waits) and then `outsideLocks`. While it
+    // waits, `whileWaiting` (when given) runs every few milliseconds.
+    void RunMainFrame(const std::function<void()>& underLockB, const std::function<void()>& outsideLocks,
+                      const std::function<void()>& whileWaiting = {});
 
     // Logic thread. One frame: waits for it to be handed over, runs `update` under lock A and `draw`
     // under A and B, then signals done. False when `running` was cleared; the frame is then left at

@@ -24,6 +24,8 @@ struct MainWindowState
     SDL_GLContext context = nullptr;
     std::atomic<bool> closed{false};
     bool closeSignalSent = false;
+    // A close event has reached the queue (seen by the event watch as it is queued).
+    std::atomic<bool> closeQueued{false};
     std::atomic<bool> focused{false};
     std::atomic<int> clientWidth{0};
     std::atomic<int> clientHeight{0};
@@ -65,6 +67,14 @@ bool AltHeld()
 {
     return Keys().IsDown(vk::Menu);
 }
+
+int WatchForClose(void*, SDL_Event* event)
+{
+    if (event->type == SDL_QUIT ||
+        (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE))
+        State().closeQueued.store(true);
+    return 1;
+}
 } // namespace
 
 bool InitVideo(const char* windowClass)
@@ -80,6 +90,7 @@ bool InitVideo(const char* windowClass)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    SDL_AddEventWatch(WatchForClose, nullptr);
     s.video = true;
     return true;
 }
@@ -260,6 +271,14 @@ void PumpMessages(const WindowProcedure& procedure)
             break;
         }
     }
+}
+
+bool ClosePending()
+{
+    MainWindowState& s = State();
+    if (s.video)
+        SDL_PumpEvents();
+    return s.closeQueued.load() || CloseSignalReceived();
 }
 
 bool MainWindowHasFocus()

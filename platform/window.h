@@ -69,6 +69,11 @@ unsigned long MainWindowX11Id();
 // each message to the procedure. A close signal arrives as a Close message.
 void PumpMessages(const WindowProcedure& procedure);
 
+// Main thread, while the loop cannot pump (a frame waits for the logic thread): takes in what the display
+// has sent and tells whether a close is among it or was seen before (the close button, the session's
+// quit, SIGINT / SIGTERM). The events stay queued for PumpMessages.
+bool ClosePending();
+
 // Whether the main window holds the keyboard focus.
 bool MainWindowHasFocus();
 void BringMainWindowToFront();

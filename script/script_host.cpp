@@ -18,6 +18,11 @@ namespace
 {
 constexpr int kGarbageStepsPerRun = 200;
 constexpr int kLoginRetryFrames = 300;
+// Recursion past either limit is a script exception ("Stack overflow"), not a process that grows until it
+// is killed. The library grows its call stack a few levels at a time, copying it whole, so the depth is
+// kept where that copying still takes a moment.
+constexpr int kMaxScriptStackBytes = 4 << 20;
+constexpr int kMaxScriptCallDepth = 10000;
 
 void CreateFolder(const std::filesystem::path& folder)
 {
@@ -57,6 +62,8 @@ ScriptHost::ScriptHost(RavelwickImpl* app, qoRenderer* renderer, qoSpriteManager
     // get_/set_ pairs declared with `property` act as properties, while a method of the same name (such
     // as length()) stays callable.
     engine_->SetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE, 3);
+    engine_->SetEngineProperty(asEP_MAX_STACK_SIZE, kMaxScriptStackBytes);
+    engine_->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, kMaxScriptCallDepth);
     SetEngineHost(engine_, this);
 
     g_script_host = this;
@@ -254,9 +261,25 @@ void ScriptHost::RunFunction(const char* declaration)
         failed_ = true;
         return;
     }
-    ExecuteAndReport();
+    // Marked running before the stop request is tested, so a stop from another thread either keeps this
+    // run from starting or sees it running and aborts it.
+    running_ = true;
+    if (stopRequested_)
+        failed_ = true;
+    else
+        ExecuteAndReport();
+    running_ = false;
     if (!failed_)
         CollectGarbageSteps();
+}
+
+bool ScriptHost::StopRunningScript()
+{
+    stopRequested_ = true;
+    if (!running_ || context_ == nullptr)
+        return false;
+    context_->Abort();
+    return true;
 }
 
 void ScriptHost::ExecuteAndReport()

@@ -62,6 +62,10 @@ public:
     void Compile();
     // Runs one function of module "main" by declaration.
     void RunFunction(const char* declaration);
+    // Any thread: no script run starts from now on, and the one in progress, if any, is aborted (the
+    // script library allows that from another thread); it then ends as an aborted run. True when a run
+    // was in progress. For a quit that a script keeps from happening.
+    bool StopRunningScript();
     // Logic thread, once per frame: the login poll, then "void main()".
     void Step();
     void Draw();
@@ -124,6 +128,9 @@ private:
     AngelScript::asIScriptModule* module_ = nullptr;
     // Written by the thread that runs the scripts, read by any.
     std::atomic<bool> failed_{false};
+    std::atomic<bool> running_{false};
+    // Set from any thread by StopRunningScript.
+    std::atomic<bool> stopRequested_{false};
     AppFlags* flags_ = nullptr;
 
     std::unique_ptr<PendingLogin> pendingLogin_;

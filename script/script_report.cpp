@@ -4,12 +4,16 @@
 #include "core/debug_stream.h"
 #include "script/console_colour.h"
 
+#include <algorithm>
+
 using namespace AngelScript;
 
 namespace
 {
 // The length of "content_src/scripts/as/", which the reports leave out.
 constexpr std::string::size_type kSourceFolderLength = 23;
+// A runaway recursion ends with a call stack of many thousand levels; the innermost tell the story.
+constexpr asUINT kMostReportedLevels = 64;
 } // namespace
 
 std::string SectionForReport(const char* sectionName)
@@ -85,7 +89,8 @@ ScriptFailure ReportScriptFailure(asIScriptContext* context, int result)
     debugStream << " " << failure.description << "\n";
 
     const asUINT levels = context->GetCallstackSize();
-    for (asUINT level = 0; level < levels; ++level)
+    const asUINT reported = std::min(levels, kMostReportedLevels);
+    for (asUINT level = 0; level < reported; ++level)
     {
         asIScriptFunction* levelFunction = context->GetFunction(level);
         const char* declaration = levelFunction ? levelFunction->GetDeclaration(true, false) : "";
@@ -102,6 +107,12 @@ ScriptFailure ReportScriptFailure(asIScriptContext* context, int result)
         SetConsoleColour(ConsoleColour::Normal);
         debugStream << position;
         failure.callStack += std::string(declaration) + " " + section + " : " + position;
+    }
+    if (levels > reported)
+    {
+        const std::string rest = "... " + std::to_string(levels - reported) + " more levels\n";
+        debugStream << rest;
+        failure.callStack += rest;
     }
     debugStream << "\n";
     return failure;

@@ -2,9 +2,11 @@
 // that goes away, a script that never returns while the user wants out.
 
 #include "tests/support/game_run.h"
+#include "tests/support/x_window.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -90,4 +92,72 @@ TEST_F(EnvironmentFaults, AFileSizeLimitFailsTheWriteAndTheGameGoesOn)
     // The set is as big as the picture, so it fails the same way, after it.
     EXPECT_NE(result.output.find("Error writing sprite set: fonts\n"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(folder_.root() / "content_src/sprites_debug/fonts.png.tmp"));
+}
+
+// A script that never returns keeps neither a close, SIGTERM nor its own exit_game() from ending the game:
+// the running script is stopped, the log says so, and the game ends as after any close. In
+// "void initialise()" the main thread itself is stuck, so only the signal can reach it.
+TEST_F(EnvironmentFaults, AQuitStopsAScriptThatNeverReturns)
+{
+    enum class Quit
+    {
+        Signal,
+        CloseButton,
+        ByScript, // exit_game() already ended the loop
+    };
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        Quit quit;
+    };
+    const Case cases[] = {
+        {"endless loop in initialise", R"(
+void initialise() { print("script: looping\n"); while (true) {} }
+void main() {}
+void draw() {}
+)",
+         Quit::Signal},
+        {"endless loop in main", R"(
+int frame = 0;
+void initialise() {}
+void main() { frame++; if (frame == 3) { print("script: looping\n"); while (true) {} } }
+void draw() {}
+)",
+         Quit::CloseButton},
+        {"endless loop in the draw after exit_game", R"(
+int frame = 0;
+void initialise() {}
+void main() { frame++; if (frame == 3) exit_game(); }
+void spin() { while (true) {} }
+void draw() { if (frame == 3) { print("script: looping\n"); spin(); } }
+)",
+         Quit::ByScript},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        folder.CopyFromRepo("content/shaders");
+        folder.Write("content_src/scripts/source/main.cpp", c.script);
+        GameRun game(folder, xvfb_);
+        ASSERT_TRUE(game.process().WaitForOutput("script: looping\n", 60s)) << game.Output();
+        if (c.quit == Quit::CloseButton)
+        {
+            const unsigned long window = game.FindWindow();
+            ASSERT_NE(window, 0ul) << game.Output();
+            ASSERT_TRUE(SendCloseRequest(xvfb_, window));
+        }
+        else if (c.quit == Quit::Signal)
+            game.process().Signal(SIGTERM);
+        const ProcessResult result = game.Wait(20s);
+        EXPECT_FALSE(result.timedOut) << result.output;
+        EXPECT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("Quitting: stopped a script that was still running.\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("The script was aborted before it could finish."), std::string::npos)
+            << result.output;
+    }
 }

@@ -7,9 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing::HasSubstr;
@@ -290,6 +292,61 @@ TEST_F(ScriptHostTest, RunsEndedOtherwiseAreReportedWithoutAnErrorReport)
         EXPECT_TRUE(host->Failed()) << call;
         EXPECT_FALSE(flags_.fullscreenWanted) << call;
     }
+}
+
+TEST_F(ScriptHostTest, RecursionPastTheStackLimitIsAScriptException)
+{
+    WriteScript("main.cpp", "int deeper(int n) { return deeper(n + 1) + 1; }\n"
+                            "void main() { deeper(0); }\n");
+    std::vector<RecordingReporter::Report> reports;
+    auto host = MakeHost();
+    host->SetErrorReporter(std::make_unique<RecordingReporter>(reports));
+    Log([&] { host->Load(); });
+    const std::string log = Log([&] { host->Step(); });
+    EXPECT_THAT(log, HasSubstr("ERROR: The script ended with an exception.\n"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].description, "Stack overflow");
+    // Only the innermost levels are listed, and how many more there were.
+    EXPECT_THAT(reports[0].callStack, testing::MatchesRegex("(int deeper\\(int\\) main.cpp : 1, 21\n){64}"
+                                                            "\\.\\.\\. [0-9]+ more levels\n"));
+    EXPECT_TRUE(host->Failed());
+}
+
+// A quit must not wait for a script that never returns: another thread stops the run in progress, and
+// no run starts after that.
+TEST_F(ScriptHostTest, AStopFromAnotherThreadAbortsTheRunningScript)
+{
+    WriteScript("main.cpp", "void initialise() { print(\"spinning\\n\"); while (true) {} }\n"
+                            "void main() { print(\"main ran\\n\"); }\n");
+    auto host = MakeHost();
+    Log([&] { host->Load(); });
+
+    testing::internal::CaptureStderr();
+    std::thread runner(
+        [&]
+        {
+            host->RunFunction("void initialise()");
+            ScriptHost::ThreadCleanup();
+        });
+    bool stopped = false;
+    for (int attempt = 0; attempt < 500 && !stopped; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = host->StopRunningScript();
+    }
+    runner.join();
+    host->Step();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(log, "spinning\nERROR: The script was aborted before it could finish. Probably ittimed out.\n");
+    EXPECT_TRUE(host->Failed());
+
+    // Asked before any run, the stop keeps the next one from starting.
+    auto idle = MakeHost();
+    Log([&] { idle->Load(); });
+    EXPECT_FALSE(idle->StopRunningScript());
+    EXPECT_EQ(Log([&] { idle->Step(); }), "");
+    EXPECT_TRUE(idle->Failed());
 }
 
 TEST_F(ScriptHostTest, MissingEntryFunctionIsReportedOnceAndStopsTheScripts)

@@ -1,5 +1,7 @@
 #include "tests/support/x_window.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -48,4 +50,22 @@ OtherWindow::OtherWindow(const Xvfb& xvfb, std::chrono::milliseconds deadline)
         if (id_ == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool SendCloseRequest(const Xvfb& xvfb, unsigned long window)
+{
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    if (display == nullptr)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
 }

@@ -21,6 +21,10 @@ WindowGeometry GeometryOf(const Xvfb& xvfb, unsigned long window);
 WindowGeometry WaitForWindowSize(const Xvfb& xvfb, unsigned long window, int width, int height,
                                  std::chrono::milliseconds deadline);
 
+// Asks the window to close the way a window manager's close button does (a WM_DELETE_WINDOW message).
+// False when the display could not be reached.
+bool SendCloseRequest(const Xvfb& xvfb, unsigned long window);
+
 // Another client's small window (xmessage, class name "other") on the display, for taking the focus away.
 class OtherWindow
 {
