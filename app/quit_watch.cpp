@@ -3,8 +3,6 @@
 #include "core/debug_stream.h"
 #include "script/script_host.h"
 
-#include <optional>
-
 namespace
 {
 constexpr std::chrono::milliseconds kPoll(50);
@@ -27,20 +25,27 @@ QuitWatch::~QuitWatch()
 
 void QuitWatch::Run()
 {
-    std::optional<std::chrono::steady_clock::time_point> wantedSince;
+    bool wanted = false;
+    uint64_t watchedRun = 0;
+    auto watchedSince = std::chrono::steady_clock::now();
     bool stopped = false;
     std::unique_lock<std::mutex> hold(lock_);
     while (!wake_.wait_for(hold, kPoll, [this] { return ending_; }))
     {
-        if (!wantedSince)
+        wanted = wanted || quitWanted_();
+        if (!wanted)
+            continue;
+        const uint64_t run = host_.RunInProgress();
+        const auto now = std::chrono::steady_clock::now();
+        if (run != watchedRun)
         {
-            if (quitWanted_())
-                wantedSince = std::chrono::steady_clock::now();
+            watchedRun = run;
+            watchedSince = now;
             continue;
         }
-        if (std::chrono::steady_clock::now() - *wantedSince < grace_)
+        if (run == 0 || now - watchedSince < grace_)
             continue;
-        // Asked again on every poll: a run that starts just as the stop is asked for is caught next time.
+        // Asked again on every poll while the run goes on, in case the library had not seen the first.
         if (host_.StopRunningScript() && !stopped)
         {
             stopped = true;

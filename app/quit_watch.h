@@ -8,10 +8,10 @@
 
 class ScriptHost;
 
-// Keeps a script from holding the program when the user wants out: once a quit has been wanted for
-// longer than any frame should take, the script run in progress is stopped (an endless loop in
-// "void initialise()" blocks the main thread itself, so this watches from a thread of its own). A quit
-// that the main loop carries out in time never touches the scripts.
+// Keeps a script from holding the program when the user wants out: while a quit is wanted, one script
+// run that goes on for longer than any frame should take is stopped (an endless loop in
+// "void initialise()" blocks the main thread itself, so this watches from a thread of its own). A game
+// whose runs keep finishing, however slowly, is left to quit by itself.
 class QuitWatch
 {
 public:

@@ -58,11 +58,12 @@ RavelwickImpl::~RavelwickImpl()
     httpManager_.reset();
     fontLibrary_.reset();
     logicThread_.reset();
+    input_.reset();
 }
 
 void RavelwickImpl::Initialise()
 {
-    InitInput();
+    input_ = std::make_unique<EngineInput>();
     // Then: the font library, OpenAL, the script host with every registration and the module,
     // a full collection, the scripts' initialise, another collection, the virtual texture space.
     fontLibrary_ = std::make_unique<qoFontLibrary>();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+class EngineInput;
 class qoAudio;
 class qoFontLibrary;
 class qoHttpManager;
@@ -54,6 +55,7 @@ private:
 
     AppFlags flags_;
     std::atomic<bool> quitRequested_{false};
+    std::unique_ptr<EngineInput> input_;
     std::unique_ptr<qoRenderer> renderer_;
     std::unique_ptr<qoFontLibrary> fontLibrary_;
     std::unique_ptr<qoThreadLogic> logicThread_;

@@ -13,15 +13,7 @@ constexpr uint64_t kCursorTimeoutMs = 5000;
 constexpr int kAxisJitter = 2000;
 constexpr int kAxisThreshold = 12000;
 
-Input* installed = nullptr;
-
-// What InitInput makes lives to the end of the process, as the window does.
-struct EngineInput
-{
-    WindowInputSource source;
-    std::vector<std::unique_ptr<GamePad>> pads;
-    std::unique_ptr<Input> input;
-};
+std::atomic<Input*> installed{nullptr};
 } // namespace
 
 Input::Input(const InputSource& source, const std::array<GamePad*, kMaxPads>& pads)
@@ -183,26 +175,29 @@ void InstallInput(Input* input)
     installed = input;
 }
 
-void InitInput()
+EngineInput::EngineInput() : pads_(OpenGamePads())
 {
-    static EngineInput engine;
-    if (engine.input)
-        return;
-    engine.pads = OpenGamePads();
     std::array<GamePad*, kMaxPads> slots{};
-    for (size_t i = 0; i < engine.pads.size() && i < slots.size(); ++i)
-        slots[i] = engine.pads[i].get();
-    engine.input = std::make_unique<Input>(engine.source, slots);
-    installed = engine.input.get();
+    for (size_t i = 0; i < pads_.size() && i < slots.size(); ++i)
+        slots[i] = pads_[i].get();
+    input_ = std::make_unique<Input>(source_, slots);
+    installed = input_.get();
+}
+
+EngineInput::~EngineInput()
+{
+    Input* mine = input_.get();
+    installed.compare_exchange_strong(mine, nullptr);
 }
 
 void AddScrollNotches(float notches)
 {
-    if (installed)
-        installed->AddScroll(notches);
+    if (Input* input = installed.load())
+        input->AddScroll(notches);
 }
 
 bool InputWantsCursor()
 {
-    return installed ? installed->cursorWanted() : true;
+    Input* input = installed.load();
+    return input ? input->cursorWanted() : true;
 }

@@ -2,10 +2,12 @@
 
 #include "core/input_devices.h"
 #include "core/input_source.h"
+#include "core/window_input_source.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // Keyboard, mouse and pads for the scripts: a main and a game set of states, one of them current.
 // Scripts update the current set once per frame from the logic thread.
@@ -41,14 +43,29 @@ private:
     std::atomic<bool> cursorWanted_{true};
 };
 
-// The engine's input: made by InitInput, null before. Scripts and the window procedure go through it.
+// The engine's input on the main window: its key table, cursor and OIS pads. It is the installed input
+// while it lives. The application owns it and lets it go only after the logic thread, which reads it
+// every frame, has stopped.
+class EngineInput
+{
+public:
+    EngineInput();
+    ~EngineInput();
+    EngineInput(const EngineInput&) = delete;
+    EngineInput& operator=(const EngineInput&) = delete;
+
+private:
+    WindowInputSource source_;
+    std::vector<std::unique_ptr<GamePad>> pads_;
+    std::unique_ptr<Input> input_;
+};
+
+// The installed input, null when there is none. Scripts and the window procedure go through it.
 Input* CurrentInput();
-// Creates the engine's input on the main window (its key table, cursor and OIS pads).
-void InitInput();
-// Replaces the engine's input with one the caller owns (null to clear); for driving the script
+// Replaces the installed input with one the caller owns (null to clear); for driving the script
 // functions over other sources.
 void InstallInput(Input* input);
-// Main thread: wheel notches from the window procedure, into both sets; nothing before InitInput.
+// Main thread: wheel notches from the window procedure, into both sets; nothing without an input.
 void AddScrollNotches(float notches);
-// Whether the cursor should show; true before InitInput.
+// Whether the cursor should show; true without an input.
 bool InputWantsCursor();

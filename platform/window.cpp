@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/debug_output.h"
 #include "platform/key_map.h"
 #include "platform/key_table.h"
 #include "platform/process.h"
@@ -7,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -26,6 +28,9 @@ struct MainWindowState
     bool closeSignalSent = false;
     // A close event has reached the queue (seen by the event watch as it is queued).
     std::atomic<bool> closeQueued{false};
+    // The X server went away; nothing may talk to it again.
+    std::atomic<bool> displayLost{false};
+    bool displayLossSent = false;
     std::atomic<bool> focused{false};
     std::atomic<int> clientWidth{0};
     std::atomic<int> clientHeight{0};
@@ -66,6 +71,33 @@ WindowMessage Message(MessageType type)
 bool AltHeld()
 {
     return Keys().IsDown(vk::Menu);
+}
+
+// Xlib would end the process here, with the logic thread still running on objects the exit frees.
+// Returning instead leaves every later call on this display failing at once, and the lost display
+// ends the game the way a close does.
+void OnDisplayLost(Display*, void*)
+{
+    MainWindowState& s = State();
+    s.displayLost.store(true);
+    s.closeQueued.store(true);
+}
+
+// Xlib's own handler would exit before the exit handler below is asked; the pump reports the loss.
+int OnIOError(Display*)
+{
+    return 0;
+}
+
+void WatchForDisplayLoss(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    XSetIOErrorHandler(OnIOError);
+    // Other connections keep Xlib's exit handler, which ends the process as before.
+    XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLost, nullptr);
 }
 
 int WatchForClose(void*, SDL_Event* event)
@@ -115,6 +147,7 @@ bool CreateMainWindow(const char* title, int clientWidth, int clientHeight)
                                 clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!s.window)
         return false;
+    WatchForDisplayLoss(s.window);
     s.context = SDL_GL_CreateContext(s.window);
     if (s.context)
         SDL_GL_MakeCurrent(s.window, s.context);
@@ -125,7 +158,12 @@ bool CreateMainWindow(const char* title, int clientWidth, int clientHeight)
 
 bool HasMainWindow()
 {
-    return State().window != nullptr && !State().closed;
+    return State().window != nullptr && !State().closed && !State().displayLost;
+}
+
+bool DisplayLost()
+{
+    return State().displayLost.load();
 }
 
 void ShowMainWindow()
@@ -142,7 +180,9 @@ void DestroyMainWindow()
     MainWindowState& s = State();
     if (!s.window || s.closed)
         return;
-    SDL_HideWindow(s.window);
+    // Hiding waits for the server to confirm, which a lost server never does.
+    if (!s.displayLost)
+        SDL_HideWindow(s.window);
     s.closed = true;
     LoseFocus();
 }
@@ -150,9 +190,10 @@ void DestroyMainWindow()
 void ShutdownVideo()
 {
     MainWindowState& s = State();
-    if (s.context)
+    // Without a display the window and its context cannot be asked to go; the process end frees them.
+    if (s.context && !s.displayLost)
         SDL_GL_DeleteContext(s.context);
-    if (s.window)
+    if (s.window && !s.displayLost)
         SDL_DestroyWindow(s.window);
     s.context = nullptr;
     s.window = nullptr;
@@ -189,6 +230,17 @@ void PumpMessages(const WindowProcedure& procedure)
     {
         s.closeSignalSent = true;
         procedure(Message(MessageType::Close));
+    }
+    if (s.displayLost)
+    {
+        if (!s.displayLossSent)
+        {
+            s.displayLossSent = true;
+            DebuggerOutput("Lost the connection to the display; closing.\n");
+            LoseFocus();
+            procedure(Message(MessageType::Close));
+        }
+        return;
     }
     if (!s.video)
         return;
@@ -276,7 +328,7 @@ void PumpMessages(const WindowProcedure& procedure)
 bool ClosePending()
 {
     MainWindowState& s = State();
-    if (s.video)
+    if (s.video && !s.displayLost)
         SDL_PumpEvents();
     return s.closeQueued.load() || CloseSignalReceived();
 }
@@ -296,7 +348,7 @@ void BringMainWindowToFront()
 
 void SetCursorVisible(bool visible)
 {
-    if (State().video)
+    if (State().video && !State().displayLost)
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -315,7 +367,7 @@ void CursorPosition(int& x, int& y)
 Rect MainWindowRect()
 {
     Rect rect;
-    if (!State().window)
+    if (!HasMainWindow())
         return rect;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(State().window, &x, &y);

@@ -51,7 +51,10 @@ bool VideoAvailable();
 // context made current on the calling thread. False when the window cannot be made; a window whose
 // context cannot be made still counts as made (MainGlContext() is then null).
 bool CreateMainWindow(const char* title, int clientWidth, int clientHeight);
+// False once the window is destroyed or the display is lost.
 bool HasMainWindow();
+// True once the connection to the X server broke; the next pump then sends a Close message.
+bool DisplayLost();
 void ShowMainWindow();
 // Hides the window for good; the window and its GL context are freed by ShutdownVideo, after the
 // renderer has let go of them.

@@ -16,8 +16,9 @@ namespace
 // Installed once by the application before the scripts run; read on the logic thread.
 LevelSummaryReader& SummaryReader()
 {
-    static LevelSummaryReader reader;
-    return reader;
+    // Never destroyed: an exit while a script still runs must not take it from under the logic thread.
+    static LevelSummaryReader* const reader = new LevelSummaryReader;
+    return *reader;
 }
 
 ScriptHost* ActiveHost()

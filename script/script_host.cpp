@@ -263,12 +263,12 @@ void ScriptHost::RunFunction(const char* declaration)
     }
     // Marked running before the stop request is tested, so a stop from another thread either keeps this
     // run from starting or sees it running and aborts it.
-    running_ = true;
+    runInProgress_ = ++runsStarted_;
     if (stopRequested_)
         failed_ = true;
     else
         ExecuteAndReport();
-    running_ = false;
+    runInProgress_ = 0;
     if (!failed_)
         CollectGarbageSteps();
 }
@@ -276,7 +276,7 @@ void ScriptHost::RunFunction(const char* declaration)
 bool ScriptHost::StopRunningScript()
 {
     stopRequested_ = true;
-    if (!running_ || context_ == nullptr)
+    if (runInProgress_ == 0 || context_ == nullptr)
         return false;
     context_->Abort();
     return true;

@@ -66,6 +66,9 @@ public:
     // script library allows that from another thread); it then ends as an aborted run. True when a run
     // was in progress. For a quit that a script keeps from happening.
     bool StopRunningScript();
+    // Any thread: a number that names the script run in progress (each run gets a new one); 0 between
+    // runs.
+    uint64_t RunInProgress() const { return runInProgress_; }
     // Logic thread, once per frame: the login poll, then "void main()".
     void Step();
     void Draw();
@@ -128,7 +131,8 @@ private:
     AngelScript::asIScriptModule* module_ = nullptr;
     // Written by the thread that runs the scripts, read by any.
     std::atomic<bool> failed_{false};
-    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> runInProgress_{0};
+    uint64_t runsStarted_ = 0;
     // Set from any thread by StopRunningScript.
     std::atomic<bool> stopRequested_{false};
     AppFlags* flags_ = nullptr;

@@ -134,8 +134,9 @@ public:
 
 StringLiteralFactory& LiteralFactory()
 {
-    static StringLiteralFactory factory;
-    return factory;
+    // Never destroyed: an exit while a script still runs must not take it from under the engine.
+    static StringLiteralFactory* const factory = new StringLiteralFactory;
+    return *factory;
 }
 
 void Construct(std::string* memory)

@@ -29,7 +29,8 @@ public:
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
     void SwapBuffers() override
     {
-        if (SDL_Window* window = platform::MainWindow())
+        SDL_Window* window = platform::MainWindow();
+        if (window != nullptr && !platform::DisplayLost())
         {
             SDL_GL_SwapWindow(window);
         }

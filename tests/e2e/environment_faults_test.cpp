@@ -161,3 +161,25 @@ void draw() { if (frame == 3) { print("script: looping\n"); spin(); } }
             << result.output;
     }
 }
+
+// Losing the display ends the game like a close: the logic thread stops before anything it uses goes, so
+// the game ends cleanly (a sanitizer build would report any use of freed memory) instead of being ended
+// by the display library from whichever thread noticed.
+TEST_F(EnvironmentFaults, LosingTheDisplayEndsTheGameLikeAClose)
+{
+    folder_.Write("content_src/scripts/source/main.cpp", R"(
+int frame = 0;
+void initialise() {}
+void main() { frame++; if (frame == 10) print("script: running\n"); }
+void draw() {}
+)");
+    GameRun game(folder_, xvfb_);
+    ASSERT_TRUE(game.process().WaitForOutput("script: running\n", 60s)) << game.Output();
+    xvfb_.Kill();
+    const ProcessResult result = game.Wait(20s);
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_TRUE(result.exited) << "signal " << result.termSignal << "\n" << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Lost the connection to the display; closing.\n"), std::string::npos)
+        << result.output;
+}

@@ -61,7 +61,12 @@ Xvfb::Xvfb(const std::string& screen, std::chrono::milliseconds deadline)
 
 Xvfb::~Xvfb()
 {
-    if (server_ && server_->started())
+    Kill();
+}
+
+void Xvfb::Kill()
+{
+    if (server_ && server_->started() && server_->Running())
     {
         server_->Signal(SIGTERM);
         server_->Wait(std::chrono::seconds(5));

@@ -27,6 +27,9 @@ public:
     // What went wrong when the server did not come up.
     const std::string& error() const { return error_; }
 
+    // Ends the server now, as a crashed or killed one ends, under every client still connected.
+    void Kill();
+
     // Runs an X client (xprop, xwininfo, xdotool, import ...) on this display to its end.
     ProcessResult Run(const std::vector<std::string>& argv,
                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
