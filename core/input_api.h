@@ -10,7 +10,7 @@
 void RegisterInputApi(AngelScript::asIScriptEngine* engine);
 
 // The registered functions. Each reads or changes the engine's current input set (CurrentInput());
-// before InitInput they read nothing.
+// without an installed input they read nothing.
 namespace input_api
 {
 bool keyboard_check(uint32_t code);
