@@ -3,8 +3,11 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+TSAN_DIR := build/tsan
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps fonts build run service test bench clean
+.PHONY: deps fonts build run service test bench tsan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -46,6 +49,26 @@ $(BENCH_DIR)/build.ninja:
 bench: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELWICK_TSAN=ON
+
+# The test suite under ThreadSanitizer; only the uninstrumented driver libraries are suppressed.
+tsan: deps fonts $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	@mkdir -p $(TSAN_DIR)/test-home/data $(TSAN_DIR)/test-home/config $(TSAN_DIR)/test-home/run
+	@chmod 700 $(TSAN_DIR)/test-home/run
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+$(FUZZ_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRAVELWICK_TESTS=OFF -DRAVELWICK_FUZZ=ON
+
+# Each fuzz target runs for FUZZ_SECONDS from its committed seeds; findings land in build/fuzz/findings.
+fuzz: deps fonts $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build game/ravelwick

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -133,7 +134,8 @@ TEST(FrameHandshake, FirstFrameDoesNotWaitSecondWaitsForTheLogicSide)
     auto first = std::async(std::launch::async, [&] { handshake.RunMainFrame(nullptr, nullptr); });
     ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
 
-    bool drawn = false;
+    // The logic side goes on drawing later frames while the test reads this.
+    std::atomic<bool> drawn = false;
     auto second = std::async(std::launch::async, [&] { handshake.RunMainFrame(nullptr, nullptr); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
 

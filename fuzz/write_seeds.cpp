@@ -1,0 +1,165 @@
+// Writes the committed seed inputs of the fuzz targets with the engine's own writers:
+//   write_fuzz_seeds <folder>   (normally fuzz/corpus)
+// Each reader gets a few small, valid files, so fuzzing starts from deep inside the formats.
+#include "core/memory_pool.h"
+#include "graphics/font_metadata.h"
+#include "graphics/image.h"
+#include "graphics/png.h"
+#include "graphics/sprite_set.h"
+#include "tests/audio/ogg_encoder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::filesystem::path root;
+
+void Save(const std::string& target, const std::string& name, const void* data, size_t size)
+{
+    std::filesystem::create_directories(root / target);
+    std::ofstream out(root / target / name, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void Save(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    Save(target, name, bytes.data(), bytes.size());
+}
+
+void WritePngSeeds()
+{
+    for (uint32_t size : {1u, 5u})
+    {
+        qoImage image;
+        image.Create(size, size + 1);
+        for (uint32_t y = 0; y < size + 1; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+                image.SetPixel(x, y, 0x80402010u * (x + 3 * y + 1));
+        uint8_t* bytes = nullptr;
+        uint32_t byteCount = 0;
+        if (WritePngToMemory(image, &bytes, &byteCount) == 1)
+            Save("png", "rgba-" + std::to_string(size) + ".png", bytes, byteCount);
+        PoolFree(bytes);
+    }
+}
+
+void WriteSpriteSetSeeds()
+{
+    SpriteSet set(nullptr, 1, "seed");
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        auto sprite = CreateSprite(2, 2);
+        sprite->name = "sprite" + std::to_string(s);
+        sprite->sourcePath = "seed/" + sprite->name;
+        sprite->extraData = {uint8_t(s), 7};
+        sprite->paletteCount = 1;
+        for (uint32_t f = 0; f < 2; ++f)
+        {
+            SpriteFrame& frame = sprite->frames[f];
+            frame.frameNumber = static_cast<uint16_t>(f);
+            frame.bounds = {-4, -4, 4, 4};
+            frame.sheet = {0, 0, 8, 8};
+            frame.firstPiece = f;
+            frame.pieceCount = 1;
+            sprite->pieces[f] = SpritePiece{0, 0, 0, 8, 8, -4, -4};
+        }
+        set.AddSprite(std::move(sprite));
+    }
+    const uint8_t page[] = {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    auto* data = static_cast<uint8_t*>(PoolAlloc(sizeof page));
+    std::memcpy(data, page, sizeof page);
+    set.AddPage(0, 0, data, sizeof page);
+    Save("sprite_set", "two-sprites", EncodeSpriteSet(set));
+}
+
+void WriteFontMetadataSeeds()
+{
+    qoFontMetadata metadata;
+    metadata.pixelSize = 16;
+    metadata.ascent = 12;
+    for (uint32_t code : {32u, 65u, 66u, 0x3A9u, 0x20ACu})
+    {
+        metadata.glyphs[code] = static_cast<uint32_t>(metadata.glyphs.size());
+        metadata.advances[code] = 8 + code % 5;
+    }
+    Save("font_metadata", "five-glyphs", WriteFontMetadata(metadata));
+}
+
+std::vector<uint8_t> Wave(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> out;
+    auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v)
+    {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    text("RIFF");
+    u32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<uint16_t>(channels * 2));
+    u16(16);
+    text("data");
+    u32(dataBytes);
+    for (int16_t s : samples)
+        u16(static_cast<uint16_t>(s));
+    return out;
+}
+
+std::vector<int16_t> Tone(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(8000 * std::sin(0.05 * static_cast<double>(i)));
+    return samples;
+}
+
+void WriteSoundSeeds()
+{
+    Save("wave", "mono.wav", Wave(1, 22050, Tone(64)));
+    Save("wave", "stereo.wav", Wave(2, 44100, Tone(64)));
+    const std::string ogg = EncodeOgg(Tone(2048), 1, 22050);
+    Save("ogg", "mono.ogg", ogg.data(), ogg.size());
+}
+
+void WriteTranslatorSeeds()
+{
+    const char* source = "#include \"actor.h\"\n"
+                         "class player : entity_base {\n"
+                         "    persist int coins = 0;\n"
+                         "    array<string> names;\n"
+                         "    void step() { if (x_ptr(self) != NULL) self->move(); }\n"
+                         "};\n"
+                         "funcdef void callback(int);\n";
+    Save("translator", "class.cpp", source, std::strlen(source));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    root = argc > 1 ? argv[1] : "fuzz/corpus";
+    WritePngSeeds();
+    WriteSpriteSetSeeds();
+    WriteFontMetadataSeeds();
+    WriteSoundSeeds();
+    WriteTranslatorSeeds();
+    return 0;
+}
