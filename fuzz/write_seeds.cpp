@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -151,6 +152,16 @@ void WriteTranslatorSeeds()
                          "funcdef void callback(int);\n";
     Save("translator", "class.cpp", source, std::strlen(source));
 }
+void WriteProtocolUrlSeeds()
+{
+    const std::pair<const char*, const char*> urls[] = {
+        {"install", "\"ravelwick://install/1234/my level\""},
+        {"install-play", "\"ravelwick://installPlay/77/abc\""},
+        {"replay", "\"ravelwick://replay/9876\""},
+    };
+    for (const auto& [name, url] : urls)
+        Save("protocol_url", name, url, std::strlen(url));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,5 +172,6 @@ int main(int argc, char** argv)
     WriteFontMetadataSeeds();
     WriteSoundSeeds();
     WriteTranslatorSeeds();
+    WriteProtocolUrlSeeds();
     return 0;
 }
