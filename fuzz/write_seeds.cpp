@@ -7,6 +7,7 @@
 #include "graphics/png.h"
 #include "graphics/sprite_set.h"
 #include "tests/audio/ogg_encoder.h"
+#include "tests/online/service_reply_builder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -162,6 +163,20 @@ void WriteProtocolUrlSeeds()
     for (const auto& [name, url] : urls)
         Save("protocol_url", name, url, std::strlen(url));
 }
+void WriteServiceReplySeeds()
+{
+    auto save = [](const std::string& name, char parser, const std::string& reply)
+    {
+        const std::string bytes = parser + reply;
+        Save("service_replies", name, bytes.data(), bytes.size());
+    };
+    save("text", 0, "1 Welcome back");
+    save("score-list", 1, ScoreList(2, 1, 1, 0).bytes());
+    save("login", 2, LoginReply("1", 1, 4321, "session-key").bytes());
+    ServiceReply replay;
+    replay.Text("VX_RPL").Text("2").U16(4).Text("anna").Text("VX_RPL1");
+    save("replay", 3, replay.bytes());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,5 +188,6 @@ int main(int argc, char** argv)
     WriteSoundSeeds();
     WriteTranslatorSeeds();
     WriteProtocolUrlSeeds();
+    WriteServiceReplySeeds();
     return 0;
 }
