@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<unsigned char> bytes(data, data + size);
     DecodedSound sound;
-    DecodeWaveBytes(bytes, sound);
+    DecodeWaveBytes(bytes, "fuzz", sound);
     return 0;
 }
