@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "script/script_host.h"
+#include "world/particles/particle_api.h"
 
 RavelwickImpl::RavelwickImpl()
 {
@@ -96,6 +97,7 @@ void RavelwickImpl::CreateScriptHost()
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
         RegisterAudioSceneApi(engine);
+        RegisterParticleApi(engine);
         RegisterHttpApi(engine);
         RegisterSpriteApi(engine);
         RegisterTextApi(engine);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "script/engine_api.h"
+
+#include <angelscript.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+// One script method of a type, with the calling convention of the function behind it.
+struct ScriptMethod
+{
+    const char* declaration;
+    AngelScript::asSFuncPtr function;
+    AngelScript::asDWORD convention = AngelScript::asCALL_THISCALL;
+};
+
+inline void RegisterMethods(AngelScript::asIScriptEngine* engine, const char* type,
+                            std::initializer_list<ScriptMethod> methods)
+{
+    for (const ScriptMethod& method : methods)
+        CheckRegistration(
+            engine->RegisterObjectMethod(type, method.declaration, method.function, method.convention),
+            method.declaration);
+}
+
+// Refuses an index a script passed that lies past the end: raises "Index out of bounds" on the running
+// script and answers false.
+bool ScriptIndexInRange(uint32_t index, uint32_t count);
