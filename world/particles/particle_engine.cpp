@@ -126,6 +126,20 @@ qo_particle_type* qo_particle_engine::add_particle_type_id(uint32_t id)
     return type.Share();
 }
 
+qo_particle_type* qo_particle_engine::add_particle_type()
+{
+    while (types_.contains(nextTypeId_))
+        ++nextTypeId_;
+    return add_particle_type_id(nextTypeId_++);
+}
+
+qo_global_emitter* qo_particle_engine::add_global_emitter(const std::string& name)
+{
+    while (emitters_.contains(nextEmitterId_))
+        ++nextEmitterId_;
+    return add_global_emitter_id(name, nextEmitterId_++);
+}
+
 qo_global_emitter* qo_particle_engine::get_global_emitter_id(uint32_t id)
 {
     const auto it = emitters_.find(id);

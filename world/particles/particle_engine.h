@@ -70,14 +70,14 @@ public:
     qo_particle_type* get_particle_type_at(uint32_t index) const;
     qo_particle_type* get_particle_type(uint32_t id) const;
     qo_particle_type* add_particle_type_id(uint32_t id);
-    qo_particle_type* add_particle_type() { return add_particle_type_id(nextTypeId_++); }
+    // The next id that no type has (ids that loading brought in are skipped, so nothing loaded is
+    // replaced).
+    qo_particle_type* add_particle_type();
     qo_global_emitter* get_global_emitter_id(uint32_t id);
     qo_global_emitter* get_global_emitter_name(const std::string& name);
     qo_global_emitter* add_global_emitter_id(const std::string& name, uint32_t id);
-    qo_global_emitter* add_global_emitter(const std::string& name)
-    {
-        return add_global_emitter_id(name, nextEmitterId_++);
-    }
+    // The next id that no emitter has.
+    qo_global_emitter* add_global_emitter(const std::string& name);
     qo_global_emitter* get_global_at(uint32_t index) const;
 
     // Frees every emitter slot and every particle (a level reload or restore).
