@@ -34,12 +34,7 @@ template <float FluidTunables::*Field> Tunable MakeTunable(const char* name)
 void RegisterFluidMethods(asIScriptEngine* engine)
 {
     const char* type = "qo_fluid";
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_fluid, AddRef), asCALL_THISCALL),
-                      "qo_fluid addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_fluid, Release), asCALL_THISCALL),
-                      "qo_fluid release");
+    RegisterRefCounting<qo_fluid>(engine, type);
     const Tunable tunables[] = {
         MakeTunable<&FluidTunables::velocity_diffusion>("velocity_diffusion"),
         MakeTunable<&FluidTunables::pressure_diffusion>("pressure_diffusion"),

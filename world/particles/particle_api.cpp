@@ -59,12 +59,7 @@ void RegisterEngine(asIScriptEngine* engine)
             "qo_particle_engine@ f(qo_render_scene@, qo_audio_scene@, qo_fluid@, const string &in)",
             asFUNCTION(EngineFactory), asCALL_CDECL),
         "qo_particle_engine factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_particle_engine, AddRef), asCALL_THISCALL),
-                      "qo_particle_engine addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_particle_engine, Release), asCALL_THISCALL),
-                      "qo_particle_engine release");
+    RegisterRefCounting<qo_particle_engine>(engine, type);
     using E = qo_particle_engine;
     RegisterMethods(
         engine, type,

@@ -118,12 +118,7 @@ void RegisterParticleTypeProperties(asIScriptEngine* engine)
 void RegisterParticleDataMethods(asIScriptEngine* engine)
 {
     const char* type = "qo_particle_type";
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_particle_type, AddRef), asCALL_THISCALL),
-                      "qo_particle_type addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_particle_type, Release), asCALL_THISCALL),
-                      "qo_particle_type release");
+    RegisterRefCounting<qo_particle_type>(engine, type);
     RegisterMethods(
         engine, type,
         {
@@ -134,12 +129,7 @@ void RegisterParticleDataMethods(asIScriptEngine* engine)
         });
 
     type = "qo_global_emitter";
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_global_emitter, AddRef), asCALL_THISCALL),
-                      "qo_global_emitter addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_global_emitter, Release), asCALL_THISCALL),
-                      "qo_global_emitter release");
+    RegisterRefCounting<qo_global_emitter>(engine, type);
     using Entry = EmitterTypeEntry;
     constexpr asDWORD kObjFirst = asCALL_CDECL_OBJFIRST;
     RegisterMethods(
