@@ -175,6 +175,27 @@ TEST_F(ParticleFilesTest, EmitterFileRoundTripsAndGivesOnlyTheSparksTheirSound)
     EXPECT_EQ(Saved(qo_particle_engine::kEmitterPath), kEmitters);
 }
 
+TEST_F(ParticleFilesTest, PlacedEmittersKeepWorkingWhenTheirKindIsReloaded)
+{
+    WriteParticles(kParticles11112);
+    engine->load_particles();
+    WriteEmitters(kEmitters);
+    engine->load_emitters();
+    auto before = Emitter("sparks_wall");
+    qo_particle_emitter* slot = engine->add_emitter(0, 0, 100, 100, 1, 0, int32_t(before->id));
+    before.reset();
+    // The reload drops the maps' references to the old emitter and to the types its entries name.
+    engine->load_particles();
+    engine->load_emitters();
+    auto after = Emitter("sparks_wall");
+    auto held = ScriptRef<qo_global_emitter>::Adopt(slot->get_global_emitter());
+    EXPECT_NE(held.get(), after.get());
+    EXPECT_EQ(held->name, "sparks_wall");
+    for (int i = 0; i < 5; ++i)
+        engine->update(1.0f, vec2{0, 0}, 1000.0f);
+    EXPECT_GT(engine->ParticleCount(), 0u);
+}
+
 TEST_F(ParticleFilesTest, SparksEmittersExistAfterAnyLoadEvenWhenTheFileLacksThem)
 {
     WriteEmitters(kEmittersPop);
