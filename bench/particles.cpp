@@ -34,7 +34,8 @@ constexpr float kRadius = 1500.0f;
 std::vector<Particle> Particles(uint32_t sprite, uint32_t frames)
 {
     std::mt19937 random(42);
-    std::uniform_real_distribution<float> position(-1000.0f, 1000.0f);
+    // All within the 1200 x 675 view, so none is culled.
+    std::uniform_real_distribution<float> position(-550.0f, 550.0f);
     std::uniform_real_distribution<float> speed(-3.0f, 3.0f);
     std::vector<Particle> particles(kParticles);
     for (Particle& p : particles)
@@ -130,11 +131,27 @@ void BM_ParticlesUpdateAndDrawWithWind(benchmark::State& state)
     const std::vector<Particle> particles = Particles(stage.dot, 2);
     for (const Particle& p : particles)
         stage.engine->AddParticle(p);
+    // Every particle must really become a quad, or the figure would measure dropped draws.
+    stage.engine->draw(0.5f);
+    uint32_t queued = 0;
+    for (uint32_t bucket = 0; bucket < stage.scene->BucketCount(); ++bucket)
+        for (PrimitiveChunk* chunk = stage.scene->BucketHead(bucket); chunk != nullptr; chunk = chunk->next)
+            queued += chunk->count;
+    stage.renderer->ResetQueues();
+    if (queued != kParticles)
+        state.SkipWithError(("queued " + std::to_string(queued) + " of the particles").c_str());
     for (auto _ : state)
     {
+        // The wind carries the particles off the view within a few steps: start each step from the
+        // same picture.
+        state.PauseTiming();
+        stage.engine->purge();
+        for (const Particle& p : particles)
+            stage.engine->AddParticle(p);
+        state.ResumeTiming();
         stage.engine->update(1.0f, vec2{0.0f, 0.0f}, kRadius);
         stage.engine->draw(0.5f);
-        stage.scene->ResetBuckets();
+        stage.renderer->ResetQueues();
         if (stage.engine->ParticleCount() != kParticles)
         {
             state.SkipWithError("particles died during the run");
@@ -144,6 +161,24 @@ void BM_ParticlesUpdateAndDrawWithWind(benchmark::State& state)
     SetRate(state);
 }
 BENCHMARK(BM_ParticlesUpdateAndDrawWithWind)->Unit(benchmark::kMillisecond);
+
+// The update alone (emitters, motion, wind), to tell it from the drawing.
+void BM_ParticlesUpdateWithWind(benchmark::State& state)
+{
+    Stage stage;
+    const std::vector<Particle> particles = Particles(stage.dot, 2);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        stage.engine->purge();
+        for (const Particle& p : particles)
+            stage.engine->AddParticle(p);
+        state.ResumeTiming();
+        stage.engine->update(1.0f, vec2{0.0f, 0.0f}, kRadius);
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_ParticlesUpdateWithWind)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same particles only moved by their velocity.
 void BM_BaselineBareMotion(benchmark::State& state)

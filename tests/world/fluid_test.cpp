@@ -84,6 +84,10 @@ TEST_F(FluidTest, SamplesBilinearlyOverOpenCellsWithFloorAndWrap)
         EXPECT_NEAR(f.SampleVelocityX(c.gx, c.gy), c.vx, 1e-5f);
         EXPECT_NEAR(f.SampleVelocityY(c.gx, c.gy), c.vy, 1e-5f);
         EXPECT_NEAR(f.SampleObstacle(c.gx, c.gy), c.solid, 1e-5f);
+        const qo_fluid::WindSample wind = f.SampleWind(c.gx, c.gy);
+        EXPECT_NEAR(wind.vx, c.vx, 1e-5f);
+        EXPECT_NEAR(wind.vy, c.vy, 1e-5f);
+        EXPECT_NEAR(wind.solid, c.solid, 1e-5f);
     }
     // Points that are no number land somewhere harmless instead of indexing out of the grid.
     EXPECT_TRUE(std::isfinite(f.SampleVelocityX(NAN, INFINITY)));

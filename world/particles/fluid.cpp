@@ -19,6 +19,11 @@ void SplitCoordinate(float value, int size, int& cell, float& fraction)
     }
     const float whole = std::floor(shifted);
     fraction = shifted - whole;
+    if (std::fabs(whole) < 1e9f)
+    {
+        cell = qo_fluid::Wrap(static_cast<int>(whole), size);
+        return;
+    }
     double wrapped = std::fmod(static_cast<double>(whole), static_cast<double>(size));
     if (wrapped < 0.0)
     {
@@ -87,6 +92,36 @@ float qo_fluid::SampleObstacle(float gx, float gy) const
             solid += corners.weight[j];
     }
     return solid;
+}
+
+qo_fluid::WindSample qo_fluid::SampleWind(float gx, float gy) const
+{
+    const Corners corners = CornersAt(gx, gy);
+    WindSample sample;
+    float weights = 0.0f;
+    for (int j = 0; j < 4; ++j)
+    {
+        const int cell = corners.index[j];
+        if (obstacles_[cell] != 0)
+        {
+            sample.solid += corners.weight[j];
+            continue;
+        }
+        weights += corners.weight[j];
+        sample.vx += corners.weight[j] * vx_[0][cell];
+        sample.vy += corners.weight[j] * vy_[0][cell];
+    }
+    if (weights < 1e-5f)
+    {
+        sample.vx = 0.0f;
+        sample.vy = 0.0f;
+    }
+    else
+    {
+        sample.vx /= weights;
+        sample.vy /= weights;
+    }
+    return sample;
 }
 
 float qo_fluid::SampleField(const Field& field, float gx, float gy) const

@@ -63,6 +63,14 @@ public:
     float SampleVelocityX(float gx, float gy) const { return SampleField(vx_[0], gx, gy); }
     float SampleVelocityY(float gx, float gy) const { return SampleField(vy_[0], gx, gy); }
     float SamplePressure(float gx, float gy) const { return SampleField(pressure_[0], gx, gy); }
+    // All three samples a particle needs, from one look at the corners.
+    struct WindSample
+    {
+        float solid = 0.0f;
+        float vx = 0.0f;
+        float vy = 0.0f;
+    };
+    WindSample SampleWind(float gx, float gy) const;
 
     // Cells are addressed by wrapped column and row.
     static int Index(int column, int row) { return kWidth * Wrap(row, kHeight) + Wrap(column, kWidth); }

@@ -92,9 +92,10 @@ void qo_particle_engine::ApplyWind()
         Particle& p = particles_[i];
         const float gx = p.x / 48.0f - 0.5f;
         const float gy = p.y / 48.0f - 0.5f;
-        float open = 1.0f - fluid.SampleObstacle(gx, gy);
-        float wx = fluid.SampleVelocityX(gx, gy);
-        float wy = fluid.SampleVelocityY(gx, gy);
+        const qo_fluid::WindSample wind = fluid.SampleWind(gx, gy);
+        float open = 1.0f - wind.solid;
+        float wx = wind.vx;
+        float wy = wind.vy;
         // Inside a wall the wind still carries a little, scaled down by how little is open.
         if (open < 0.01f)
         {
