@@ -266,9 +266,15 @@ TEST_F(ParticleFilesTest, BadFilesAreRefusedWholeWithTheirMessage)
 TEST_F(ParticleFilesTest, WritersRefuseWhatTheirFieldsCannotHold)
 {
     WriteEmitters(kEmitters);
-    auto named = ScriptRef<qo_global_emitter>::Adopt(engine->add_global_emitter(std::string(300, 'a')));
-    EXPECT_EQ(CapturedLog([&] { engine->save_emitters(); }), "Error writing emitter data!\n");
-    EXPECT_EQ(Saved(qo_particle_engine::kEmitterPath), kEmitters);
+    // A name longer than its length field, or one the 6-bit alphabet cannot spell.
+    for (const std::string& name : {std::string(300, 'a'), std::string("spark-wall")})
+    {
+        SCOPED_TRACE(name);
+        auto fresh = MakeEngine();
+        auto named = ScriptRef<qo_global_emitter>::Adopt(fresh->add_global_emitter(name));
+        EXPECT_EQ(CapturedLog([&] { fresh->save_emitters(); }), "Error writing emitter data!\n");
+        EXPECT_EQ(Saved(qo_particle_engine::kEmitterPath), kEmitters);
+    }
 
     auto crowded = ScriptRef<qo_particle_type>::Adopt(engine->add_particle_type());
     crowded->spriteList.assign(70000, manager->FindSpriteSet("pe")->FindSprite("dust")->globalIndex);

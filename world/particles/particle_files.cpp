@@ -3,6 +3,7 @@
 #include "world/particles/particle_engine.h"
 #include "world/particles/particle_sprites.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -70,9 +71,13 @@ std::string ReadShortName(qoBitStream& stream)
     return stream.ReadString6(static_cast<int>(stream.ReadU8()));
 }
 
+// A name longer than its 8-bit length, or with a character the 6-bit alphabet lacks (it would come back
+// as another name), fails the write instead of saving something else.
 void WriteShortName(qoBitStream& stream, const std::string& name)
 {
-    if (name.size() > kMaxShortName)
+    const auto fits = [](char c)
+    { return qoBitStream::CharFrom6BitCode(qoBitStream::CharTo6BitCode(c)) == c; };
+    if (name.size() > kMaxShortName || !std::all_of(name.begin(), name.end(), fits))
     {
         stream.SetFailed();
         return;
