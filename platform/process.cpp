@@ -12,11 +12,13 @@ namespace platform
 {
 namespace
 {
-volatile sig_atomic_t closeSignal = 0;
+// Set by the signal handler on the main thread and read by the others: a lock-free atomic is safe in both.
+std::atomic<int> closeSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnCloseSignal(int)
 {
-    closeSignal = 1;
+    closeSignal.store(1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -59,7 +61,7 @@ void InstallCloseSignalHandlers()
 
 bool CloseSignalReceived()
 {
-    return closeSignal != 0;
+    return closeSignal.load(std::memory_order_relaxed) != 0;
 }
 
 void IgnoreFileSizeSignal()

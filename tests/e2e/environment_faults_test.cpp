@@ -137,6 +137,12 @@ void draw() { if (frame == 3) { print("script: looping\n"); spin(); } }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer holds a signal back until the thread makes a call it intercepts, and a script
+        // spinning inside the script library on the main thread never does.
+        if (c.quit == Quit::Signal)
+            continue;
+#endif
         GameFolder folder;
         folder.CopyFromRepo("content/shaders");
         folder.Write("content_src/scripts/source/main.cpp", c.script);
