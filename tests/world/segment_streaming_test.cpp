@@ -250,4 +250,44 @@ TEST(SegmentStreaming, StreamedInSolidTilesWithoutASpriteAreCleared)
     EXPECT_FALSE(GetTile(segments, 1, 1, kMainLayer).Solid());
     EXPECT_TRUE(GetTile(segments, 2, 1, kMainLayer).Solid());
 }
+TEST(SegmentStreaming, LevelStatisticsAddTheLevelTotalsAndThePlayChanges)
+{
+    SegmentManager segments(kLayers);
+    {
+        // Two level segments: three collision sides and a filth block, and one filthy side.
+        SegmentData first(0, 0, kSegmentTiles, kLayers);
+        TileCell block = TileCell::Make(true, 0, 1, 21, 0);
+        block.bytes[1] = 0x70;
+        first.SetCell(kMainLayer, 0, 0, block);
+        SegmentData second(1, 0, kSegmentTiles, kLayers);
+        second.SetCell(kMainLayer, 0, 0, Solid(2));
+        FilthEntry filth;
+        filth.bytes[0] = 0x02;
+        second.SetFilth(0, 0, filth);
+        LevelSegment& level = segments.Store().LevelBlock(0, 0);
+        level.StoreSlot(0, WriteSegment(first, 0, 0, nullptr));
+        level.StoreSlot(1, WriteSegment(second, 1, 0, nullptr));
+    }
+    segments.Update(0, 0);
+    // Play cleans the filth and replaces the filth block.
+    segments.FindSegment(1, 0)->SetFilth(0, 0, FilthEntry{});
+    SegmentData* first = segments.FindSegment(0, 0);
+    first->SetCell(kMainLayer, 0, 0, Solid(5));
+    segments.FindSegment(1, 0)->levelUid = 31;
+    segments.SaveAll();
+
+    testing::internal::CaptureStderr();
+    const level_stats stats = segments.GetLevelStats();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stats.tile_edge_count, 3);
+    EXPECT_EQ(stats.filth_blocks_total, 1);
+    EXPECT_EQ(stats.filth_count_total, 1);
+    EXPECT_EQ(stats.filth_blocks, -1);
+    EXPECT_EQ(stats.filth_count, -1);
+    EXPECT_EQ(stats.enemy_count, 0);
+    EXPECT_NE(log.find("31\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Filth: -1 / 1\nEnemies: 0 / 0\nFilthBlocks: -1 / 1\nTile edges: 3\n"),
+              std::string::npos)
+        << log;
+}
 } // namespace
