@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -23,6 +24,35 @@ TEST(GridMaths, FloorDivisionAndRemainderRoundTowardMinusInfinity)
         EXPECT_EQ(FloorDiv(c.value, c.divisor), c.quotient) << c.value << " / " << c.divisor;
         EXPECT_EQ(PositiveMod(c.value, c.divisor), c.remainder) << c.value << " mod " << c.divisor;
         EXPECT_EQ(FloorDiv(c.value, c.divisor) * c.divisor + PositiveMod(c.value, c.divisor), c.value);
+    }
+}
+
+TEST(GridMaths, RingSlotsWrapNegativeSegments)
+{
+    struct Case
+    {
+        int32_t x, y, slot;
+    };
+    const Case cases[] = {{0, 0, 0},        {31, 0, 31},         {32, 0, 0},     {-1, 0, 31},
+                          {0, -1, 31 * 32}, {-1, -1, 1023},      {-15, 16, 529}, {-33, -33, 1023},
+                          {16, -15, 560},   {100, 3, 3 * 32 + 4}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(RingSlotOf(c.x, c.y, 32), c.slot) << c.x << ", " << c.y;
+    }
+    // Every segment of a window lands in a slot of its own.
+    for (int32_t cx : {-40, -1, 0, 7})
+    {
+        std::vector<bool> taken(32 * 32, false);
+        for (int32_t x = cx - 15; x <= cx + 16; ++x)
+        {
+            for (int32_t y = -20; y < 12; ++y)
+            {
+                const int32_t slot = RingSlotOf(x, y, 32);
+                EXPECT_FALSE(taken[size_t(slot)]) << x << ", " << y;
+                taken[size_t(slot)] = true;
+            }
+        }
     }
 }
 

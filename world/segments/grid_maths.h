@@ -27,6 +27,12 @@ constexpr int32_t PositiveMod(int32_t value, int32_t divisor)
 // and values beyond the grid are clamped, so no conversion ever leaves the integer range.
 int32_t TruncateWorld(float value);
 
+// Slot of segment (x, y) in a ring of n x n slots: each coordinate wraps into 0 .. n - 1.
+constexpr int32_t RingSlotOf(int32_t x, int32_t y, int32_t n)
+{
+    return PositiveMod(y, n) * n + PositiveMod(x, n);
+}
+
 // Key of a block in the store's maps: the block coordinates as 16-bit words.
 constexpr uint32_t BlockKey(int32_t blockX, int32_t blockY)
 {

@@ -50,7 +50,7 @@ SegmentManager::~SegmentManager() = default;
 
 size_t SegmentManager::SlotOf(int32_t x, int32_t y) const
 {
-    return size_t(PositiveMod(y, ringSize_)) * size_t(ringSize_) + size_t(PositiveMod(x, ringSize_));
+    return size_t(RingSlotOf(x, y, ringSize_));
 }
 
 SegmentData* SegmentManager::FindSegment(int32_t x, int32_t y)
