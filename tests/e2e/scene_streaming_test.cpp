@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -79,4 +80,6 @@ TEST(SceneStreaming, TilesSurviveTheCameraLeavingAndComingBack)
     EXPECT_NE(result.output.find("scene: away .....\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("scene: back 34567 uid 7\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+    // A level scene makes sure the game's level folder is there to save into.
+    EXPECT_TRUE(std::filesystem::is_directory(folder.root() / "content" / "levels2"));
 }

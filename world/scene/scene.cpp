@@ -7,6 +7,8 @@
 #include "world/tiles/tile_access.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers, const std::string& name)
@@ -20,6 +22,9 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
     {
         SetCurrentScene(this);
         segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_);
+        // Where the game's own levels are saved.
+        std::error_code ignored;
+        std::filesystem::create_directories("content/levels2", ignored);
         // The wind fluid and the replay of a level are made here once they exist in the engine.
         segments_->Reset();
         segments_->Store().ClearChangeMap();
