@@ -10,8 +10,8 @@
 #include "online/http_api.h"
 #include "online/level_requests.h"
 #include "online/level_sharing_api.h"
-#include "world/particles/particle_api.h"
 #include "tests/support/script_test_engine.h"
+#include "world/particles/particle_api.h"
 #include "world/scene/scene_api.h"
 
 #include <gtest/gtest.h>
@@ -613,6 +613,7 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "void set_star_gradient_middle(float)"},
     {"qo_scene", Kind::Method, "qo_audio_scene@ get_audio_scene()"},
     {"qo_scene", Kind::Method, "qo_render_scene@ get_render_scene()"},
+    {"qo_scene", Kind::Method, "qo_fluid@ get_fluid_wind()"},
     {"qo_scene", Kind::Method, "int32 get_filth_change_count()"},
     {"qo_scene", Kind::Method, "int32 get_filth_change_index(int)"},
     {"qo_scene", Kind::Method, "vec2 get_filth_change_position(int)"},
@@ -1060,6 +1061,8 @@ void sample()
     level.star_scale_top = level.get_star_scale_top() + level.star_gradient_middle;
     @audio = level.audio_scene;
     qo_render_scene@ drawn = level.get_render_scene();
+    qo_fluid@ wind = level.get_fluid_wind();
+    @wind = level.fluid_wind;
     int changes = level.filth_change_count + level.get_filth_change_index(0) + level.filth_change_index[1];
     vec2 changed_at = level.filth_change_position[0];
     tile_info tile = level.get_tile(0, 0, 19);

@@ -1,5 +1,6 @@
 #include "audio/audio_scene_api.h"
 #include "graphics/render_scene_api.h"
+#include "world/particles/particle_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_api.h"
 #include "world/scene/scene_registry.h"
@@ -14,6 +15,7 @@ void RegisterWorld(AngelScript::asIScriptEngine* engine)
 {
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);
+    RegisterParticleApi(engine);
     RegisterEntityApi(engine);
     RegisterSceneApi(engine);
 }
@@ -82,11 +84,14 @@ TEST_F(SceneApi, CameraLayersStarsAndSubScenesFromScripts)
             qo_render_scene@ rs = s.render_scene;
             r += " / " + (rs is null ? "no render scene" : "render scene");
             r += " " + (s.get_audio_scene() is null ? "no audio" : "audio");
+            r += " " + (s.fluid_wind is null ? "no wind" : "wind");
+            qo_scene@ full = qo_scene(21, 25, "level");
+            r += " " + (full.get_fluid_wind() is null ? "no wind" : "wind");
             r += " / " + s.get_segment_level_uid(0, 0);
             return r;
         }
     )"),
-              "0 0 1 0 / 10 2 / 0.5 2 0 / 0.75 / 0 0 0 / render scene no audio / 0");
+              "0 0 1 0 / 10 2 / 0.5 2 0 / 0.75 / 0 0 0 / render scene no audio no wind wind / 0");
 }
 
 TEST_F(SceneApi, SegmentLevelUidsFromScripts)

@@ -1,4 +1,5 @@
 #include "graphics/render_scene.h"
+#include "world/particles/fluid.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 
@@ -62,6 +63,7 @@ TEST(Scene, AnEmptyNameMakesALevelLessSceneThatAnswersNeutrally)
     EXPECT_EQ(summary->get_segment_level_uid(0, 0), 0u);
     EXPECT_EQ(summary->get_level_stats(0).tile_edge_count, 0);
     EXPECT_NE(summary->RenderScene(), nullptr);
+    EXPECT_EQ(summary->get_fluid_wind(), nullptr);
 }
 
 TEST(Scene, TheLastNamedSceneIsCurrentUntilItGoes)
@@ -99,6 +101,43 @@ TEST(Scene, CameraPositionsMapToSegmentColumns)
         EXPECT_EQ(scene->Segments()->X0() + 15, c.column) << c.x;
         EXPECT_EQ(scene->Segments()->Y0() + 15, c.column) << c.x;
     }
+}
+
+TEST(Scene, FullSquaresAroundTheCameraAreTheWindsObstacles)
+{
+    Scene scene("level");
+    qo_fluid* wind = scene->get_fluid_wind();
+    ASSERT_NE(wind, nullptr);
+    wind->Release();
+    // Camera in tile (-30, 5): the wind covers columns -54 .. -7 and rows -11 .. 20.
+    scene->set_camera({-30.0f * 48.0f + 1.0f, 5.0f * 48.0f + 47.0f, 1.0f, 0.0f});
+    scene->update();
+    const FluidWindow& window = scene->Fluid()->window;
+    EXPECT_EQ(window.left, -54);
+    EXPECT_EQ(window.right, -6);
+    EXPECT_EQ(window.top, -11);
+    EXPECT_EQ(window.bottom, 21);
+
+    scene->set_tile(-54, -11, 19, true, 0, 1, 1, 0); // a full square at the window's corner
+    scene->set_tile(-7, 20, 19, true, 0, 1, 1, 0);   // and at the opposite one
+    scene->set_tile(-30, 5, 19, true, 17, 1, 1, 0);  // a 45-degree slope
+    scene->set_tile(-29, 5, 19, true, 1, 1, 1, 0);   // a 26-degree slope
+    scene->set_tile(-28, 5, 19, false, 0, 1, 1, 0);  // not solid
+    scene->set_tile(-28, 6, 5, true, 0, 1, 1, 0);    // another layer
+    scene->set_tile(-6, 5, 19, true, 0, 1, 1, 0);    // outside the window
+    scene->update();
+    int obstacles = 0;
+    for (int row = 0; row < qo_fluid::kHeight; ++row)
+        for (int column = 0; column < qo_fluid::kWidth; ++column)
+            obstacles += scene->Fluid()->IsSolid(column, row) ? 1 : 0;
+    EXPECT_EQ(obstacles, 2);
+    EXPECT_TRUE(scene->Fluid()->IsSolid(-54, -11));
+    EXPECT_TRUE(scene->Fluid()->IsSolid(-7, 20));
+
+    // The obstacles follow the tiles: a cleared tile is open again.
+    scene->set_tile(-54, -11, 19, false, 0, 0, 0, 0);
+    scene->update();
+    EXPECT_FALSE(scene->Fluid()->IsSolid(-54, -11));
 }
 
 TEST(Scene, LayerScaleSetsTheParallaxOfBackdropLayersOnly)

@@ -2,6 +2,7 @@
 
 #include "audio/audio_scene.h"
 #include "graphics/render_scene.h"
+#include "world/particles/fluid.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/grid_maths.h"
 #include "world/tiles/tile_access.h"
@@ -25,7 +26,8 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         // Where the game's own levels are saved.
         std::error_code ignored;
         std::filesystem::create_directories("content/levels2", ignored);
-        // The wind fluid and the replay of a level are made here once they exist in the engine.
+        fluid_ = new qo_fluid();
+        // The replay of a level is made here once the engine has replays.
         segments_->Reset();
         segments_->Store().ClearChangeMap();
         // The level file is read here once the level reader exists; until then a level starts empty.
@@ -79,11 +81,14 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
     {
         return;
     }
-    // The particle engine and the wind fluid are reported here, before and after the render scene, once
-    // the scene holds them.
+    // The particle engine is reported first, once the scene holds one.
     if (renderScene_ != nullptr)
     {
         engine->GCEnumCallback(renderScene_);
+    }
+    if (fluid_ != nullptr)
+    {
+        engine->GCEnumCallback(fluid_);
     }
     if (audioScene_ != nullptr)
     {
@@ -108,6 +113,10 @@ void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
     if (renderScene_ != nullptr)
     {
         std::exchange(renderScene_, nullptr)->Release();
+    }
+    if (fluid_ != nullptr)
+    {
+        std::exchange(fluid_, nullptr)->Release();
     }
     if (audioScene_ != nullptr)
     {
@@ -137,7 +146,28 @@ void qo_scene::update()
     }
     const int32_t size = SegmentWorldSize(kMainLayer);
     segments_->Update(FloorDiv(TruncateWorld(camera_.x), size), FloorDiv(TruncateWorld(camera_.y), size));
-    // The wind fluid's obstacles follow the camera here once the scene holds a fluid.
+    if (fluid_ != nullptr)
+    {
+        UpdateWindObstacles();
+    }
+}
+
+void qo_scene::UpdateWindObstacles()
+{
+    const int32_t tile = layerCount_ > kMainLayer ? int32_t(layerTileSize_[kMainLayer]) : kTileSize;
+    const int32_t tx = FloorDiv(TruncateWorld(camera_.x), tile);
+    const int32_t ty = FloorDiv(TruncateWorld(camera_.y), tile);
+    const int32_t halfWidth = qo_fluid::kWidth / 2;
+    const int32_t halfHeight = qo_fluid::kHeight / 2;
+    fluid_->window = {ty - halfHeight, tx - halfWidth, ty + halfHeight, tx + halfWidth};
+    for (int32_t row = ty - halfHeight; row < ty + halfHeight; ++row)
+    {
+        for (int32_t column = tx - halfWidth; column < tx + halfWidth; ++column)
+        {
+            const TileCell cell = GetTile(*segments_, column, row, kMainLayer);
+            fluid_->SetObstacle(column, row, cell.Solid() && TileShapeOf(cell.Shape()).angle == 0);
+        }
+    }
 }
 
 void qo_scene::process_pending()
@@ -165,6 +195,15 @@ qo_render_scene* qo_scene::get_render_scene()
         renderScene_->AddRef();
     }
     return renderScene_;
+}
+
+qo_fluid* qo_scene::get_fluid_wind()
+{
+    if (fluid_ != nullptr)
+    {
+        fluid_->AddRef();
+    }
+    return fluid_;
 }
 
 qo_audio_scene* qo_scene::get_audio_scene()

@@ -18,6 +18,7 @@ class qoRenderer;
 class qoSpriteManager;
 class qo_audio_scene;
 class qo_entity;
+class qo_fluid;
 class qo_render_scene;
 class ScriptHost;
 
@@ -68,6 +69,8 @@ public:
     // Owned sub-objects, each returned with a reference for the caller; null once released.
     qo_render_scene* get_render_scene();
     qo_audio_scene* get_audio_scene();
+    // Null for a scene without a level.
+    qo_fluid* get_fluid_wind();
 
     // Star settings of the render scene.
     float get_star_scale_top() const;
@@ -106,6 +109,7 @@ public:
     SegmentManager* Segments() const { return segments_.get(); }
     qo_render_scene* RenderScene() const { return renderScene_; }
     qo_audio_scene* AudioScene() const { return audioScene_; }
+    qo_fluid* Fluid() const { return fluid_; }
     uint32_t LayerCount() const { return layerCount_; }
     AngelScript::asIScriptEngine* Engine() const { return services_.engine; }
 
@@ -124,6 +128,8 @@ public:
 private:
     ~qo_scene();
     void RunFullCollection();
+    // Marks the wind's cells over full-square main-layer tiles as obstacles, around the camera.
+    void UpdateWindObstacles();
     // World units per tile and tiles per segment of a layer (48 and 16 unless the layer is missing).
     int32_t SegmentWorldSize(uint32_t layer) const;
 
@@ -138,6 +144,7 @@ private:
     std::unique_ptr<SegmentManager> segments_;
     qo_render_scene* renderScene_ = nullptr;
     qo_audio_scene* audioScene_ = nullptr;
+    qo_fluid* fluid_ = nullptr;
 
     // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and
     // the persistent streamed entities by uid, one reference in each.

@@ -95,6 +95,7 @@ void RegisterEntityApi(asIScriptEngine* engine)
         {"void set_star_gradient_middle(float) property", asMETHOD(qo_scene, set_star_gradient_middle)},
         {"qo_audio_scene@ get_audio_scene() property", asMETHOD(qo_scene, get_audio_scene)},
         {"qo_render_scene@ get_render_scene() property", asMETHOD(qo_scene, get_render_scene)},
+        {"qo_fluid@ get_fluid_wind() property", asMETHOD(qo_scene, get_fluid_wind)},
         {"int32 get_filth_change_count() property", asMETHOD(qo_scene, get_filth_change_count)},
         {"int32 get_filth_change_index(int) property", asMETHOD(qo_scene, get_filth_change_index)},
         {"vec2 get_filth_change_position(int) property", asMETHOD(qo_scene, get_filth_change_position)},
