@@ -26,7 +26,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         // Where the game's own levels are saved.
         std::error_code ignored;
         std::filesystem::create_directories("content/levels2", ignored);
-        fluid_ = new qo_fluid();
+        fluid_ = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
         // The replay of a level is made here once the engine has replays.
         segments_->Reset();
         segments_->Store().ClearChangeMap();
@@ -34,10 +34,11 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         RunFullCollection();
     }
 
-    renderScene_ = new qo_render_scene(services_.renderer, services_.spriteManager, layers, subLayers);
+    renderScene_ = ScriptRef<qo_render_scene>::Adopt(
+        new qo_render_scene(services_.renderer, services_.spriteManager, layers, subLayers));
     if (services_.audio != nullptr)
     {
-        audioScene_ = new qo_audio_scene(services_.audio);
+        audioScene_ = ScriptRef<qo_audio_scene>::Adopt(new qo_audio_scene(services_.audio));
     }
     prepared_.reserve(kPreparedCapacity);
     collisionResults_.reserve(kCollisionCapacity);
@@ -82,17 +83,13 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
         return;
     }
     // The particle engine is reported first, once the scene holds one.
-    if (renderScene_ != nullptr)
+    for (void* held : {static_cast<void*>(renderScene_.get()), static_cast<void*>(fluid_.get()),
+                       static_cast<void*>(audioScene_.get())})
     {
-        engine->GCEnumCallback(renderScene_);
-    }
-    if (fluid_ != nullptr)
-    {
-        engine->GCEnumCallback(fluid_);
-    }
-    if (audioScene_ != nullptr)
-    {
-        engine->GCEnumCallback(audioScene_);
+        if (held != nullptr)
+        {
+            engine->GCEnumCallback(held);
+        }
     }
     for (qo_entity* entity : entities_)
     {
@@ -110,18 +107,9 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
 
 void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
 {
-    if (renderScene_ != nullptr)
-    {
-        std::exchange(renderScene_, nullptr)->Release();
-    }
-    if (fluid_ != nullptr)
-    {
-        std::exchange(fluid_, nullptr)->Release();
-    }
-    if (audioScene_ != nullptr)
-    {
-        std::exchange(audioScene_, nullptr)->Release();
-    }
+    renderScene_.reset();
+    fluid_.reset();
+    audioScene_.reset();
     // Entities join these lists with their own release; until then the lists stay empty.
     entities_.clear();
     pendingEntities_.clear();
@@ -146,7 +134,7 @@ void qo_scene::update()
     }
     const int32_t size = SegmentWorldSize(kMainLayer);
     segments_->Update(FloorDiv(TruncateWorld(camera_.x), size), FloorDiv(TruncateWorld(camera_.y), size));
-    if (fluid_ != nullptr)
+    if (fluid_)
     {
         UpdateWindObstacles();
     }
@@ -182,7 +170,7 @@ void qo_scene::process_pending()
 void qo_scene::set_camera(camera view)
 {
     camera_ = view;
-    if (renderScene_ != nullptr && renderScene_->Renderer() != nullptr)
+    if (renderScene_ && renderScene_->Renderer() != nullptr)
     {
         renderScene_->SetCamera(view.x, view.y, view.zoom, view.rotation);
     }
@@ -190,71 +178,59 @@ void qo_scene::set_camera(camera view)
 
 qo_render_scene* qo_scene::get_render_scene()
 {
-    if (renderScene_ != nullptr)
-    {
-        renderScene_->AddRef();
-    }
-    return renderScene_;
+    return renderScene_.Share();
 }
 
 qo_fluid* qo_scene::get_fluid_wind()
 {
-    if (fluid_ != nullptr)
-    {
-        fluid_->AddRef();
-    }
-    return fluid_;
+    return fluid_.Share();
 }
 
 qo_audio_scene* qo_scene::get_audio_scene()
 {
-    if (audioScene_ != nullptr)
-    {
-        audioScene_->AddRef();
-    }
-    return audioScene_;
+    return audioScene_.Share();
 }
 
 float qo_scene::get_star_scale_top() const
 {
-    return renderScene_ != nullptr ? renderScene_->starScaleTop : 0.0f;
+    return renderScene_ ? renderScene_->starScaleTop : 0.0f;
 }
 float qo_scene::get_star_scale_middle() const
 {
-    return renderScene_ != nullptr ? renderScene_->starScaleMiddle : 0.0f;
+    return renderScene_ ? renderScene_->starScaleMiddle : 0.0f;
 }
 float qo_scene::get_star_scale_bottom() const
 {
-    return renderScene_ != nullptr ? renderScene_->starScaleBottom : 0.0f;
+    return renderScene_ ? renderScene_->starScaleBottom : 0.0f;
 }
 float qo_scene::get_star_gradient_middle() const
 {
-    return renderScene_ != nullptr ? renderScene_->starGradientMiddle : 0.0f;
+    return renderScene_ ? renderScene_->starGradientMiddle : 0.0f;
 }
 void qo_scene::set_star_scale_top(float value)
 {
-    if (renderScene_ != nullptr)
+    if (renderScene_)
         renderScene_->starScaleTop = value;
 }
 void qo_scene::set_star_scale_middle(float value)
 {
-    if (renderScene_ != nullptr)
+    if (renderScene_)
         renderScene_->starScaleMiddle = value;
 }
 void qo_scene::set_star_scale_bottom(float value)
 {
-    if (renderScene_ != nullptr)
+    if (renderScene_)
         renderScene_->starScaleBottom = value;
 }
 void qo_scene::set_star_gradient_middle(float value)
 {
-    if (renderScene_ != nullptr)
+    if (renderScene_)
         renderScene_->starGradientMiddle = value;
 }
 
 void qo_scene::set_layer_visible(uint32_t layer, bool visible)
 {
-    if (renderScene_ != nullptr && layer < renderScene_->LayerCount())
+    if (renderScene_ && layer < renderScene_->LayerCount())
     {
         renderScene_->Layer(layer).visible = visible ? 1 : 0;
     }
@@ -262,7 +238,7 @@ void qo_scene::set_layer_visible(uint32_t layer, bool visible)
 
 void qo_scene::set_layer_fog(uint32_t layer, uint32_t fog)
 {
-    if (renderScene_ != nullptr && layer < renderScene_->LayerCount())
+    if (renderScene_ && layer < renderScene_->LayerCount())
     {
         renderScene_->Layer(layer).fog = fog;
     }
@@ -270,7 +246,7 @@ void qo_scene::set_layer_fog(uint32_t layer, uint32_t fog)
 
 void qo_scene::set_layer_scale(uint32_t layer, float scale)
 {
-    if (renderScene_ == nullptr || layer >= renderScene_->LayerCount())
+    if (!renderScene_ || layer >= renderScene_->LayerCount())
     {
         return;
     }
@@ -281,7 +257,7 @@ void qo_scene::set_layer_scale(uint32_t layer, float scale)
 
 float qo_scene::get_layer_scale(uint32_t layer) const
 {
-    if (renderScene_ == nullptr || layer >= renderScene_->LayerCount())
+    if (!renderScene_ || layer >= renderScene_->LayerCount())
     {
         return 0.0f;
     }

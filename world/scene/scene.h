@@ -2,6 +2,7 @@
 
 #include "core/bit_stream.h"
 #include "core/value_types.h"
+#include "world/particles/script_ref.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_info.h"
 
@@ -107,9 +108,9 @@ public:
 
     // Null for a scene without a level.
     SegmentManager* Segments() const { return segments_.get(); }
-    qo_render_scene* RenderScene() const { return renderScene_; }
-    qo_audio_scene* AudioScene() const { return audioScene_; }
-    qo_fluid* Fluid() const { return fluid_; }
+    qo_render_scene* RenderScene() const { return renderScene_.get(); }
+    qo_audio_scene* AudioScene() const { return audioScene_.get(); }
+    qo_fluid* Fluid() const { return fluid_.get(); }
     uint32_t LayerCount() const { return layerCount_; }
     AngelScript::asIScriptEngine* Engine() const { return services_.engine; }
 
@@ -142,9 +143,9 @@ private:
     int32_t ringSize_ = 32;
 
     std::unique_ptr<SegmentManager> segments_;
-    qo_render_scene* renderScene_ = nullptr;
-    qo_audio_scene* audioScene_ = nullptr;
-    qo_fluid* fluid_ = nullptr;
+    ScriptRef<qo_render_scene> renderScene_;
+    ScriptRef<qo_audio_scene> audioScene_;
+    ScriptRef<qo_fluid> fluid_;
 
     // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and
     // the persistent streamed entities by uid, one reference in each.
