@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "script/script_host.h"
 #include "world/particles/particle_api.h"
+#include "world/scene/scene_api.h"
 
 RavelwickImpl::RavelwickImpl()
 {
@@ -99,6 +100,8 @@ void RavelwickImpl::CreateScriptHost()
         RegisterAudioSceneApi(engine);
         RegisterParticleApi(engine);
         RegisterHttpApi(engine);
+        RegisterEntityApi(engine);
+        RegisterSceneApi(engine);
         RegisterSpriteApi(engine);
         RegisterTextApi(engine);
     }

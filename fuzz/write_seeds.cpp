@@ -8,6 +8,10 @@
 #include "graphics/sprite_set.h"
 #include "tests/audio/ogg_encoder.h"
 #include "tests/online/service_reply_builder.h"
+#include "world/props/prop.h"
+#include "world/segment_records/level_segment_blob.h"
+#include "world/segment_records/segment_writer.h"
+#include "world/segments/level_segment.h"
 
 #include <cmath>
 #include <cstdint>
@@ -177,6 +181,42 @@ void WriteServiceReplySeeds()
     replay.Text("VX_RPL").Text("2").U16(4).Text("anna").Text("VX_RPL1");
     save("replay", 3, replay.bytes());
 }
+// A block with two segments of tiles, filth and a prop, and backdrop props of its own.
+void WriteLevelSegmentSeeds()
+{
+    LevelSegment block(1, -1);
+    for (int32_t slot : {0, 37})
+    {
+        SegmentData segment(16 + slot % 16, -16 + slot / 16, kSegmentTiles, 21);
+        for (int32_t x = 0; x < 4; ++x)
+        {
+            TileCell cell = TileCell::Make(true, x * 5, 1, uint8_t(x + 1), 0);
+            cell.bytes[1] = 0xF1;
+            segment.SetCell(kMainLayer, x, 10, cell);
+            segment.SetCell(3, x, 2, cell);
+            FilthEntry filth;
+            filth.bytes[0] = 0x13;
+            segment.SetFilth(x, 10, filth);
+        }
+        qo_prop* prop = new qo_prop;
+        prop->id = 111 + uint32_t(slot);
+        prop->x = 100.5f;
+        prop->rotation = -90.0f;
+        segment.AddProp(prop);
+        prop->Release();
+        segment.levelUid = 9;
+        block.StoreSlot(slot, WriteSegment(segment, uint8_t(slot % 16), uint8_t(slot / 16), nullptr));
+    }
+    SegmentData backdrop(1, -1, 2, 1);
+    qo_prop* prop = new qo_prop;
+    prop->id = 5;
+    backdrop.AddProp(prop);
+    prop->Release();
+    block.StoreOwnBlob(WriteSegment(backdrop, 0, 0, nullptr));
+    const SegmentBlob stored = DeflateSegment(block);
+    Save("level_segment", "block.bin", stored.Data(), stored.Size());
+    Save("level_segment", "segment.bin", block.Slot(37).Data(), block.Slot(37).Size());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,5 +229,6 @@ int main(int argc, char** argv)
     WriteTranslatorSeeds();
     WriteProtocolUrlSeeds();
     WriteServiceReplySeeds();
+    WriteLevelSegmentSeeds();
     return 0;
 }

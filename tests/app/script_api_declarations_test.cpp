@@ -10,8 +10,9 @@
 #include "online/http_api.h"
 #include "online/level_requests.h"
 #include "online/level_sharing_api.h"
-#include "world/particles/particle_api.h"
 #include "tests/support/script_test_engine.h"
+#include "world/particles/particle_api.h"
+#include "world/scene/scene_api.h"
 
 #include <gtest/gtest.h>
 
@@ -596,6 +597,60 @@ const Declaration kDeclarations[] = {
     {"", Kind::Global, "void complete_vorne_login()"},
     {"", Kind::Global, "void initialise_login_request(qo_http_request@, const string &in, const string &in)"},
     {"", Kind::Global, "void initialise_register_request(qo_http_request@, const string &in, const string &in, const string &in)"},
+    // qo_scene (entity registration)
+    {"qo_scene", Kind::Factory, "qo_scene@ f(uint, uint, const string &in)"},
+    {"qo_scene", Kind::Method, "void set_layer_scale(uint, float)"},
+    {"qo_scene", Kind::Method, "float get_layer_scale(uint)"},
+    {"qo_scene", Kind::Method, "void set_layer_fog(uint, uint)"},
+    {"qo_scene", Kind::Method, "void set_layer_visible(uint, bool)"},
+    {"qo_scene", Kind::Method, "float get_star_scale_top()"},
+    {"qo_scene", Kind::Method, "float get_star_scale_middle()"},
+    {"qo_scene", Kind::Method, "float get_star_scale_bottom()"},
+    {"qo_scene", Kind::Method, "float get_star_gradient_middle()"},
+    {"qo_scene", Kind::Method, "void set_star_scale_top(float)"},
+    {"qo_scene", Kind::Method, "void set_star_scale_middle(float)"},
+    {"qo_scene", Kind::Method, "void set_star_scale_bottom(float)"},
+    {"qo_scene", Kind::Method, "void set_star_gradient_middle(float)"},
+    {"qo_scene", Kind::Method, "qo_audio_scene@ get_audio_scene()"},
+    {"qo_scene", Kind::Method, "qo_render_scene@ get_render_scene()"},
+    {"qo_scene", Kind::Method, "qo_fluid@ get_fluid_wind()"},
+    {"qo_scene", Kind::Method, "int32 get_filth_change_count()"},
+    {"qo_scene", Kind::Method, "int32 get_filth_change_index(int)"},
+    {"qo_scene", Kind::Method, "vec2 get_filth_change_position(int)"},
+    {"qo_scene", Kind::Method, "camera get_camera()"},
+    {"qo_scene", Kind::Method, "void set_camera(camera)"},
+
+    // qo_scene (scene registration)
+    {"qo_scene", Kind::Method, "void update()"},
+    {"qo_scene", Kind::Method, "void process_pending()"},
+    {"qo_scene", Kind::Method, "void set_segment_level_uid(int, int, uint)"},
+    {"qo_scene", Kind::Method, "uint get_segment_level_uid(int, int)"},
+    {"qo_scene", Kind::Method, "level_stats get_level_stats(uint)"},
+    {"qo_scene", Kind::Method, "void set_tile(int, int, uint, bool, int16, uint8, uint8, uint8)"},
+    {"qo_scene", Kind::Method, "void set_tile(int, int, uint, tile_info)"},
+    {"qo_scene", Kind::Method, "tile_info get_tile(int, int, uint)"},
+
+    // tile_info
+    {"tile_info", Kind::Method, "bool is_solid()"},
+    {"tile_info", Kind::Method, "int32 get_angle()"},
+    {"tile_info", Kind::Method, "int32 get_offset()"},
+    {"tile_info", Kind::Method, "uint8 get_sprite_set()"},
+    {"tile_info", Kind::Method, "uint8 get_sprite_tile()"},
+    {"tile_info", Kind::Method, "uint8 get_sprite_palette()"},
+    {"tile_info", Kind::Method, "uint16 get_sprite_data()"},
+    {"tile_info", Kind::Method, "bool get_edge_priority()"},
+    {"tile_info", Kind::Method, "void set_sprite_set(uint8)"},
+    {"tile_info", Kind::Method, "void set_sprite_tile(uint8)"},
+    {"tile_info", Kind::Method, "void set_sprite_palette(uint8)"},
+
+    // level_stats
+    {"level_stats", Kind::Property, "int filth_count"},
+    {"level_stats", Kind::Property, "int filth_count_total"},
+    {"level_stats", Kind::Property, "int filth_blocks"},
+    {"level_stats", Kind::Property, "int filth_blocks_total"},
+    {"level_stats", Kind::Property, "int enemy_count"},
+    {"level_stats", Kind::Property, "int enemy_count_total"},
+    {"level_stats", Kind::Property, "int tile_edge_count"},
 
     // file (the script library's add-on)
     {"file", Kind::Factory, "file@ f()"},
@@ -637,6 +692,9 @@ const TypeKind kTypeKinds[] = {
     {"qo_http_request", asOBJ_REF},
     {"http_score", asOBJ_VALUE}, // holds a string: copied and destroyed as a class
     {"file", asOBJ_REF},
+    {"qo_scene", asOBJ_REF | asOBJ_GC},
+    {"tile_info", kPlainValue},
+    {"level_stats", kPlainValue},
 };
 
 // Behaviours cannot be looked up by declaration: they are compared by their parameter lists, as the
@@ -688,6 +746,8 @@ void RegisterSubsystems(asIScriptEngine* engine)
     RegisterAudioSceneApi(engine);
     RegisterParticleApi(engine);
     RegisterHttpApi(engine);
+    RegisterEntityApi(engine);
+    RegisterSceneApi(engine);
     RegisterSpriteApi(engine);
     RegisterTextApi(engine);
 }
@@ -990,6 +1050,32 @@ void sample()
     initialise_login_request(request, "name", "pw");
     initialise_register_request(request, "name", "pw", "mail");
     guest_login(); complete_vorne_login();
+    qo_scene@ level = qo_scene(21, 25, "name");
+    level.camera = level.get_camera();
+    level.set_camera(level.camera);
+    level.update();
+    level.process_pending();
+    level.layer_scale[3] = level.get_layer_scale(3) + level.layer_scale[4];
+    level.set_layer_visible(3, true);
+    level.layer_fog[3] = 2;
+    level.star_scale_top = level.get_star_scale_top() + level.star_gradient_middle;
+    @audio = level.audio_scene;
+    qo_render_scene@ drawn = level.get_render_scene();
+    qo_fluid@ wind = level.get_fluid_wind();
+    @wind = level.fluid_wind;
+    int changes = level.filth_change_count + level.get_filth_change_index(0) + level.filth_change_index[1];
+    vec2 changed_at = level.filth_change_position[0];
+    tile_info tile = level.get_tile(0, 0, 19);
+    tile.sprite_tile = tile.get_sprite_tile() + tile.sprite_set + tile.sprite_palette;
+    bool solid = tile.is_solid() && tile.edge_priority;
+    int shape = tile.angle + tile.get_offset() + tile.sprite_data;
+    level.set_tile(0, 0, 19, tile);
+    level.set_tile(0, 0, 19, true, 0, 1, 1, 0);
+    level.set_segment_level_uid(0, 0, level.get_segment_level_uid(0, 0));
+    level_stats level_counts = level.get_level_stats(0);
+    int level_totals = level_counts.filth_count + level_counts.filth_count_total + level_counts.filth_blocks
+               + level_counts.filth_blocks_total + level_counts.enemy_count + level_counts.enemy_count_total
+               + level_counts.tile_edge_count;
 }
 )";
 

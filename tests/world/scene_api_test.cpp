@@ -1,0 +1,144 @@
+#include "audio/audio_scene_api.h"
+#include "graphics/render_scene_api.h"
+#include "world/particles/particle_api.h"
+#include "world/scene/scene.h"
+#include "world/scene/scene_api.h"
+#include "world/scene/scene_registry.h"
+
+#include "tests/support/script_test_engine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void RegisterWorld(AngelScript::asIScriptEngine* engine)
+{
+    RegisterRenderSceneApi(engine);
+    RegisterAudioSceneApi(engine);
+    RegisterParticleApi(engine);
+    RegisterEntityApi(engine);
+    RegisterSceneApi(engine);
+}
+
+class SceneApi : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // Whatever the scripts left behind goes with the engine; nothing may point at it afterwards.
+        script_.engine()->GarbageCollect(AngelScript::asGC_FULL_CYCLE);
+        EXPECT_EQ(CurrentScene(), nullptr);
+    }
+
+    ScriptTestEngine script_{RegisterWorld};
+};
+
+TEST_F(SceneApi, RegistersEveryDeclarationCleanly)
+{
+    EXPECT_EQ(script_.registrationMessages(), "");
+}
+
+TEST_F(SceneApi, TilesAndStatsComeBackByValue)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "level");
+            s.update();
+            s.set_tile(2, 3, 19, true, 17, 2, 9, 4);
+            tile_info t = s.get_tile(2, 3, 19);
+            tile_info empty = s.get_tile(2, 4, 19);
+            string r = (t.is_solid() ? "solid " : "empty ") + t.angle + " " + t.get_offset() + " " + t.sprite_set + " "
+                     + t.sprite_tile + " " + t.sprite_palette + " " + t.sprite_data + " " + (t.edge_priority ? "p" : "-")
+                     + " " + (empty.is_solid() ? "solid" : "empty") + " " + empty.get_angle();
+            t.sprite_tile = 3;
+            t.set_sprite_palette(1);
+            s.set_tile(5, 3, 19, t);
+            tile_info u = s.get_tile(5, 3, 19);
+            r += " / " + u.sprite_tile + " " + u.sprite_palette + " " + u.get_sprite_set();
+            level_stats stats = s.get_level_stats(0);
+            r += " / " + stats.filth_count + " " + stats.enemy_count_total + " " + stats.tile_edge_count;
+            return r;
+        }
+    )"),
+              "solid 45 0 2 9 4 2370 - empty 0 / 3 1 2 / 0 0 0");
+}
+
+TEST_F(SceneApi, CameraLayersStarsAndSubScenesFromScripts)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "");
+            camera c = s.camera;
+            string r = c.x + " " + c.y + " " + c.zoom + " " + c.rotation;
+            c.x = 10; c.zoom = 2;
+            s.set_camera(c);
+            r += " / " + s.get_camera().x + " " + s.camera.zoom;
+            s.set_layer_scale(3, 0.5f);
+            s.layer_scale[4] = 2;
+            r += " / " + s.get_layer_scale(3) + " " + s.layer_scale[4] + " " + s.layer_scale[99];
+            s.star_scale_top = 0.75f;
+            r += " / " + s.get_star_scale_top();
+            r += " / " + s.filth_change_count + " " + s.get_filth_change_index(-1) + " " + s.get_filth_change_position(0).x;
+            qo_render_scene@ rs = s.render_scene;
+            r += " / " + (rs is null ? "no render scene" : "render scene");
+            r += " " + (s.get_audio_scene() is null ? "no audio" : "audio");
+            r += " " + (s.fluid_wind is null ? "no wind" : "wind");
+            qo_scene@ full = qo_scene(21, 25, "level");
+            r += " " + (full.get_fluid_wind() is null ? "no wind" : "wind");
+            r += " / " + s.get_segment_level_uid(0, 0);
+            return r;
+        }
+    )"),
+              "0 0 1 0 / 10 2 / 0.5 2 0 / 0.75 / 0 0 0 / render scene no audio no wind wind / 0");
+}
+
+TEST_F(SceneApi, SegmentLevelUidsFromScripts)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "level");
+            s.update();
+            s.set_segment_level_uid(1, 2, 42);
+            s.set_segment_level_uid(100, 2, 43);
+            return s.get_segment_level_uid(1, 2) + " " + s.get_segment_level_uid(100, 2) + " " + s.get_segment_level_uid(0, 0);
+        }
+    )"),
+              "42 43 0");
+}
+
+TEST_F(SceneApi, ScenesTheScriptsDropAreCollected)
+{
+    ASSERT_TRUE(script_.Compile(R"(
+        qo_scene@ kept;
+        class holder { qo_scene@ scene; holder@ self; }
+        holder@ cycle;
+        void make()
+        {
+            @kept = qo_scene(21, 25, "kept");
+            qo_scene@ temporary = qo_scene(21, 25, "");
+            holder h;
+            @h.scene = qo_scene(21, 25, "held");
+            @h.self = h;
+        }
+        void drop() { @kept = null; }
+    )")) << script_.messages();
+    ASSERT_EQ(script_.Run("void make()"), "");
+    EXPECT_NE(CurrentScene(), nullptr);
+    EXPECT_NE(RecordedScene("kept"), nullptr);
+    script_.engine()->GarbageCollect(AngelScript::asGC_FULL_CYCLE);
+    // The holder's cycle has gone, and with it the scene it held.
+    EXPECT_EQ(RecordedScene("held"), nullptr);
+    EXPECT_NE(RecordedScene("kept"), nullptr);
+
+    ASSERT_EQ(script_.Run("void drop()"), "");
+    script_.engine()->GarbageCollect(AngelScript::asGC_FULL_CYCLE);
+    AngelScript::asUINT alive = 0;
+    script_.engine()->GetGCStatistics(&alive);
+    EXPECT_EQ(alive, 0u);
+    EXPECT_EQ(RecordedScene("kept"), nullptr);
+    EXPECT_EQ(CurrentScene(), nullptr);
+}
+} // namespace

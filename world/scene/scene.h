@@ -1,0 +1,167 @@
+#pragma once
+
+#include "core/bit_stream.h"
+#include "core/value_types.h"
+#include "world/particles/script_ref.h"
+#include "world/segments/segment_manager.h"
+#include "world/tiles/tile_info.h"
+
+#include <angelscript.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qoAudio;
+class qoRenderer;
+class qoSpriteManager;
+class qo_audio_scene;
+class qo_entity;
+class qo_fluid;
+class qo_render_scene;
+class ScriptHost;
+
+// The level world the scripts create and drive: name, camera, the streamed segment grid, the render and
+// audio scenes, the entity lists and the words the level file keeps. A scene made with a level name is a
+// full level and the current scene; one made with an empty name has no segment grid and answers every
+// world call with an empty result.
+//
+// Garbage collected: the low 31 bits of the count word are the count, bit 31 the collector's flag.
+class qo_scene
+{
+public:
+    struct Services
+    {
+        qoRenderer* renderer = nullptr;
+        qoSpriteManager* spriteManager = nullptr;
+        ScriptHost* scriptHost = nullptr;
+        qoAudio* audio = nullptr;
+        // Runs the full collections of a level load; null where no script engine is involved.
+        AngelScript::asIScriptEngine* engine = nullptr;
+    };
+
+    static constexpr uint32_t kHighestBackdropLayer = 5;
+    static constexpr uint32_t kPreparedCapacity = 4096;
+    static constexpr uint32_t kCollisionCapacity = 4096;
+    static constexpr uint32_t kFilthChangeCapacity = 128;
+    static constexpr float kSideCollisionFactor = 0.6f;
+
+    qo_scene(const Services& services, uint32_t layers, uint32_t subLayers, const std::string& name);
+    qo_scene(const qo_scene&) = delete;
+    qo_scene& operator=(const qo_scene&) = delete;
+
+    // Garbage-collector behaviours.
+    void AddRef();
+    void Release();
+    int GetRefCount() const { return int(refWord_ & 0x7FFFFFFFu); }
+    void SetGCFlag() { refWord_ |= 0x80000000u; }
+    bool GetGCFlag() const { return (refWord_ & 0x80000000u) != 0; }
+    void EnumReferences(AngelScript::asIScriptEngine* engine);
+    void ReleaseAllReferences(AngelScript::asIScriptEngine* engine);
+
+    // Per frame.
+    void update();
+    void process_pending();
+    void set_camera(camera view);
+    camera get_camera() const { return camera_; }
+
+    // Owned sub-objects, each returned with a reference for the caller; null once released.
+    qo_render_scene* get_render_scene();
+    qo_audio_scene* get_audio_scene();
+    // Null for a scene without a level.
+    qo_fluid* get_fluid_wind();
+
+    // Star settings of the render scene.
+    float get_star_scale_top() const;
+    float get_star_scale_middle() const;
+    float get_star_scale_bottom() const;
+    float get_star_gradient_middle() const;
+    void set_star_scale_top(float value);
+    void set_star_scale_middle(float value);
+    void set_star_scale_bottom(float value);
+    void set_star_gradient_middle(float value);
+
+    // Render layer settings; a layer past the render scene's count is ignored (and reads scale 0).
+    void set_layer_visible(uint32_t layer, bool visible);
+    void set_layer_fog(uint32_t layer, uint32_t fog);
+    void set_layer_scale(uint32_t layer, float scale);
+    float get_layer_scale(uint32_t layer) const;
+
+    // The filth changes recorded so far; indexes outside the list read 0 and (0, 0).
+    int32_t get_filth_change_count() const { return int32_t(filthChangeIndexes_.size()); }
+    int32_t get_filth_change_index(int32_t i) const;
+    vec2 get_filth_change_position(int32_t i) const;
+    // Keeps the first 128 changes; later ones are dropped.
+    void RecordFilthChange(int32_t tileIndex, vec2 position);
+
+    // Tiles, through the resident segments.
+    tile_info get_tile(int32_t x, int32_t y, uint32_t layer);
+    void set_tile(int32_t x, int32_t y, uint32_t layer, tile_info tile);
+    void set_tile(int32_t x, int32_t y, uint32_t layer, bool solid, int16_t shape, uint8_t spriteSet,
+                  uint8_t spriteTile, uint8_t palette);
+
+    uint32_t get_segment_level_uid(int32_t x, int32_t y);
+    void set_segment_level_uid(int32_t x, int32_t y, uint32_t uid);
+    level_stats get_level_stats(uint32_t);
+
+    // Null for a scene without a level.
+    SegmentManager* Segments() const { return segments_.get(); }
+    qo_render_scene* RenderScene() const { return renderScene_.get(); }
+    qo_audio_scene* AudioScene() const { return audioScene_.get(); }
+    qo_fluid* Fluid() const { return fluid_.get(); }
+    uint32_t LayerCount() const { return layerCount_; }
+    AngelScript::asIScriptEngine* Engine() const { return services_.engine; }
+
+    std::string levelName;
+    // 0 game levels, 1 downloaded, 2 the user's own, 3 extra levels.
+    uint32_t levelLocation = 0;
+    // The level words the level file keeps.
+    uint32_t levelValueA = 1;
+    uint32_t nextEntityUid = 11;
+    uint32_t nextPropId = 111;
+
+    // The level's persisted script object between a checkpoint or backup and its load.
+    qoBitStream checkpointStream;
+    qoBitStream backupStream;
+
+private:
+    ~qo_scene();
+    void RunFullCollection();
+    // Marks the wind's cells over full-square main-layer tiles as obstacles, around the camera.
+    void UpdateWindObstacles();
+    // World units per tile and tiles per segment of a layer (48 and 16 unless the layer is missing).
+    int32_t SegmentWorldSize(uint32_t layer) const;
+
+    uint32_t refWord_ = 1;
+    Services services_;
+    camera camera_{0.0f, 0.0f, 1.0f, 0.0f};
+    uint32_t layerCount_ = 1;
+    std::vector<uint32_t> layerTileSize_;
+    std::vector<uint32_t> layerSegmentSize_;
+    int32_t ringSize_ = 32;
+
+    std::unique_ptr<SegmentManager> segments_;
+    ScriptRef<qo_render_scene> renderScene_;
+    ScriptRef<qo_audio_scene> audioScene_;
+    ScriptRef<qo_fluid> fluid_;
+
+    // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and
+    // the persistent streamed entities by uid, one reference in each.
+    std::vector<qo_entity*> entities_;
+    std::vector<qo_entity*> pendingEntities_;
+    std::map<uint32_t, qo_entity*> entitiesByUid_;
+    // The script objects the prepare operations list for the step and draw loops, and the results of
+    // the collision queries (object, kind).
+    std::vector<AngelScript::asIScriptObject*> prepared_;
+    struct CollisionResult
+    {
+        void* object;
+        uint32_t kind;
+    };
+    std::vector<CollisionResult> collisionResults_;
+
+    std::vector<int32_t> filthChangeIndexes_;
+    std::vector<vec2> filthChangePositions_;
+};

@@ -1,0 +1,126 @@
+#include "world/scene/scene_api.h"
+
+#include "core/registration_check.h"
+#include "graphics/renderer.h"
+#include "script/engine_globals.h"
+#include "script/script_host.h"
+#include "world/scene/scene.h"
+#include "world/scene/scene_registry.h"
+#include "world/segments/level_stats_api.h"
+#include "world/tiles/tile_info_api.h"
+
+#include <string>
+
+using namespace AngelScript;
+
+namespace
+{
+qo_scene* SceneFactory(uint32_t layers, uint32_t subLayers, const std::string& name)
+{
+    asIScriptContext* context = asGetActiveContext();
+    asIScriptEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
+    qo_scene::Services services;
+    services.renderer = g_renderer;
+    services.spriteManager = g_sprite_manager;
+    services.scriptHost = g_script_host;
+    services.audio = g_audio;
+    services.engine = engine;
+    auto* scene = new qo_scene(services, layers, subLayers, name);
+    if (engine != nullptr)
+    {
+        engine->NotifyGarbageCollectorOfNewObject(scene, engine->GetTypeInfoByName("qo_scene"));
+    }
+    RecordScene(name, scene);
+    return scene;
+}
+
+struct Method
+{
+    const char* declaration;
+    asSFuncPtr function;
+};
+
+void RegisterMethods(asIScriptEngine* engine, const Method* begin, const Method* end)
+{
+    for (const Method* method = begin; method != end; ++method)
+    {
+        CheckRegistration(
+            engine->RegisterObjectMethod("qo_scene", method->declaration, method->function, asCALL_THISCALL),
+            method->declaration);
+    }
+}
+} // namespace
+
+void RegisterEntityApi(asIScriptEngine* engine)
+{
+    const char* type = "qo_scene";
+    CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF | asOBJ_GC), type);
+    struct Behaviour
+    {
+        asEBehaviours behaviour;
+        const char* declaration;
+        asSFuncPtr function;
+        asECallConvTypes convention;
+    };
+    const Behaviour behaviours[] = {
+        {asBEHAVE_FACTORY, "qo_scene@ f(uint, uint, const string &in)", asFUNCTION(SceneFactory),
+         asCALL_CDECL},
+        {asBEHAVE_ADDREF, "void f()", asMETHOD(qo_scene, AddRef), asCALL_THISCALL},
+        {asBEHAVE_RELEASE, "void f()", asMETHOD(qo_scene, Release), asCALL_THISCALL},
+        {asBEHAVE_SETGCFLAG, "void f()", asMETHOD(qo_scene, SetGCFlag), asCALL_THISCALL},
+        {asBEHAVE_GETGCFLAG, "bool f()", asMETHOD(qo_scene, GetGCFlag), asCALL_THISCALL},
+        {asBEHAVE_GETREFCOUNT, "int f()", asMETHOD(qo_scene, GetRefCount), asCALL_THISCALL},
+        {asBEHAVE_ENUMREFS, "void f(int&in)", asMETHOD(qo_scene, EnumReferences), asCALL_THISCALL},
+        {asBEHAVE_RELEASEREFS, "void f(int&in)", asMETHOD(qo_scene, ReleaseAllReferences), asCALL_THISCALL},
+    };
+    for (const Behaviour& behaviour : behaviours)
+    {
+        CheckRegistration(engine->RegisterObjectBehaviour(type, behaviour.behaviour, behaviour.declaration,
+                                                          behaviour.function, behaviour.convention),
+                          std::string("qo_scene ") + behaviour.declaration);
+    }
+
+    const Method methods[] = {
+        {"void set_layer_scale(uint, float) property", asMETHOD(qo_scene, set_layer_scale)},
+        {"float get_layer_scale(uint) property", asMETHOD(qo_scene, get_layer_scale)},
+        {"void set_layer_fog(uint, uint) property", asMETHOD(qo_scene, set_layer_fog)},
+        {"void set_layer_visible(uint, bool) property", asMETHOD(qo_scene, set_layer_visible)},
+        {"float get_star_scale_top() property", asMETHOD(qo_scene, get_star_scale_top)},
+        {"float get_star_scale_middle() property", asMETHOD(qo_scene, get_star_scale_middle)},
+        {"float get_star_scale_bottom() property", asMETHOD(qo_scene, get_star_scale_bottom)},
+        {"float get_star_gradient_middle() property", asMETHOD(qo_scene, get_star_gradient_middle)},
+        {"void set_star_scale_top(float) property", asMETHOD(qo_scene, set_star_scale_top)},
+        {"void set_star_scale_middle(float) property", asMETHOD(qo_scene, set_star_scale_middle)},
+        {"void set_star_scale_bottom(float) property", asMETHOD(qo_scene, set_star_scale_bottom)},
+        {"void set_star_gradient_middle(float) property", asMETHOD(qo_scene, set_star_gradient_middle)},
+        {"qo_audio_scene@ get_audio_scene() property", asMETHOD(qo_scene, get_audio_scene)},
+        {"qo_render_scene@ get_render_scene() property", asMETHOD(qo_scene, get_render_scene)},
+        {"qo_fluid@ get_fluid_wind() property", asMETHOD(qo_scene, get_fluid_wind)},
+        {"int32 get_filth_change_count() property", asMETHOD(qo_scene, get_filth_change_count)},
+        {"int32 get_filth_change_index(int) property", asMETHOD(qo_scene, get_filth_change_index)},
+        {"vec2 get_filth_change_position(int) property", asMETHOD(qo_scene, get_filth_change_position)},
+        {"camera get_camera() property", asMETHOD(qo_scene, get_camera)},
+        {"void set_camera(camera) property", asMETHOD(qo_scene, set_camera)},
+    };
+    RegisterMethods(engine, std::begin(methods), std::end(methods));
+}
+
+void RegisterSceneApi(asIScriptEngine* engine)
+{
+    RegisterTileInfoType(engine);
+    RegisterLevelStatsType(engine);
+    const Method methods[] = {
+        {"void update()", asMETHOD(qo_scene, update)},
+        {"void process_pending()", asMETHOD(qo_scene, process_pending)},
+        {"void set_segment_level_uid(int, int, uint)", asMETHOD(qo_scene, set_segment_level_uid)},
+        {"uint get_segment_level_uid(int, int)", asMETHOD(qo_scene, get_segment_level_uid)},
+        {"level_stats get_level_stats(uint) property", asMETHOD(qo_scene, get_level_stats)},
+        {"void set_tile(int, int, uint, bool, int16, uint8, uint8, uint8)",
+         asMETHODPR(qo_scene, set_tile,
+                    (int32_t, int32_t, uint32_t, bool, int16_t, uint8_t, uint8_t, uint8_t), void)},
+        {"void set_tile(int, int, uint, tile_info)",
+         asMETHODPR(qo_scene, set_tile, (int32_t, int32_t, uint32_t, tile_info), void)},
+        {"tile_info get_tile(int, int, uint)", asMETHOD(qo_scene, get_tile)},
+    };
+    RegisterMethods(engine, std::begin(methods), std::end(methods));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <angelscript.h>
+
+// The entity registration: qo_scene with its factory, collector behaviours, camera, render and audio
+// scene, wind fluid, layer, star and filth-change accessors. Comes after the particle and HTTP registrations.
+void RegisterEntityApi(AngelScript::asIScriptEngine* engine);
+
+// The scene registration: tile_info and level_stats, and the scene's streaming, tile and segment methods.
+// Needs RegisterEntityApi first.
+void RegisterSceneApi(AngelScript::asIScriptEngine* engine);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "world/tiles/tile_cell.h"
+
+#include <cstdint>
+
+class SegmentManager;
+
+// Recomputes the edges around a changed tile: its own four sides with `edge` and its neighbours' facing
+// sides with the opposite, then the end joins of every side of the 3 x 3 tiles around it.
+void UpdateTileEdges(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, bool edge);
+
+// First stage for one side of `tile` against `neighbour`, the tile across that side: the side's edge and
+// collision bits, its end bits cleared.
+TileCell EdgeSideFirstStage(TileCell tile, const TileCell& neighbour, int side, bool edge);
+
+// Second stage for one side of tile (x, y): whether each end of its edge joins a neighbour's, and the bend
+// toward it. Sides without an edge or collision bit are left alone.
+void EdgeSideJoins(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, int side);

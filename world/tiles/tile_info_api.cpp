@@ -1,0 +1,39 @@
+#include "world/tiles/tile_info_api.h"
+
+#include "core/registration_check.h"
+#include "world/tiles/tile_info.h"
+
+using namespace AngelScript;
+
+void RegisterTileInfoType(asIScriptEngine* engine)
+{
+    const char* type = "tile_info";
+    CheckRegistration(engine->RegisterObjectType(type, sizeof(tile_info),
+                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<tile_info>() |
+                                                     asOBJ_APP_CLASS_ALLINTS),
+                      type);
+    struct Method
+    {
+        const char* declaration;
+        asSFuncPtr function;
+    };
+    const Method methods[] = {
+        {"bool is_solid()", asMETHOD(tile_info, is_solid)},
+        {"int32 get_angle() property", asMETHOD(tile_info, get_angle)},
+        {"int32 get_offset() property", asMETHOD(tile_info, get_offset)},
+        {"uint8 get_sprite_set() property", asMETHOD(tile_info, get_sprite_set)},
+        {"uint8 get_sprite_tile() property", asMETHOD(tile_info, get_sprite_tile)},
+        {"uint8 get_sprite_palette() property", asMETHOD(tile_info, get_sprite_palette)},
+        {"uint16 get_sprite_data() property", asMETHOD(tile_info, get_sprite_data)},
+        {"bool get_edge_priority() property", asMETHOD(tile_info, get_edge_priority)},
+        {"void set_sprite_set(uint8) property", asMETHOD(tile_info, set_sprite_set)},
+        {"void set_sprite_tile(uint8) property", asMETHOD(tile_info, set_sprite_tile)},
+        {"void set_sprite_palette(uint8) property", asMETHOD(tile_info, set_sprite_palette)},
+    };
+    for (const Method& method : methods)
+    {
+        CheckRegistration(
+            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
+            method.declaration);
+    }
+}
