@@ -328,12 +328,12 @@ TEST_F(ScriptHostTest, AStopFromAnotherThreadAbortsTheRunningScript)
             host->RunFunction("void initialise()");
             ScriptHost::ThreadCleanup();
         });
-    bool stopped = false;
-    for (int attempt = 0; attempt < 500 && !stopped; ++attempt)
-    {
+    // A stop asked before the run begins keeps it from starting, so wait until it is under way.
+    for (int attempt = 0; attempt < 3000 && host->RunInProgress() == 0; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stopped = host->StopRunningScript();
-    }
+    // ... and give it time to print before it is stopped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool stopped = host->StopRunningScript();
     runner.join();
     host->Step();
     const std::string log = testing::internal::GetCapturedStderr();
