@@ -460,5 +460,18 @@ void qoRenderer::CaptureScreenshot()
         screenshotPngSize_ = 0;
         return;
     }
+    SetLevelPicture(screenshotPng_, screenshotPngSize_);
     SpritesSetScreenshot(screenshotPng_, screenshotPngSize_);
+}
+
+std::vector<uint8_t> qoRenderer::LevelPicture() const
+{
+    std::lock_guard lock(levelPictureMutex_);
+    return levelPicture_;
+}
+
+void qoRenderer::SetLevelPicture(const uint8_t* png, size_t size)
+{
+    std::lock_guard lock(levelPictureMutex_);
+    levelPicture_.assign(png, png == nullptr ? png : png + size);
 }

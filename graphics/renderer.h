@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class RavelwickImpl;
 class qoSpriteManager;
@@ -107,6 +108,10 @@ public:
     const uint8_t* ScreenshotPng() const { return screenshotPng_; }
     uint32_t ScreenshotPngSize() const { return screenshotPngSize_; }
     const qoImage& ScreenshotImage() const { return screenshotImage_; }
+    // The level picture: a copy of the last capture, or the picture a level load handed over; saving a
+    // level takes it. Safe from either thread.
+    std::vector<uint8_t> LevelPicture() const;
+    void SetLevelPicture(const uint8_t* png, size_t size);
 
     RenderTexture& ViewTexture() { return viewTexture_; }
     RenderTexture& HalfViewTexture() { return halfViewTexture_; }
@@ -147,6 +152,8 @@ private:
     std::atomic<uint32_t> screenshotRequest_{0};
     uint8_t* screenshotPng_ = nullptr;
     uint32_t screenshotPngSize_ = 0;
+    mutable std::mutex levelPictureMutex_;
+    std::vector<uint8_t> levelPicture_;
     qoImage screenshotImage_;
     qoSpriteManager* spriteManager_ = nullptr;
     qoFontLibrary* fontLibrary_ = nullptr;

@@ -466,6 +466,12 @@ asIScriptObject* GlobalObject(const PersistContext& context, int index)
 }
 } // namespace
 
+asIScriptObject* FindPersistObject(const PersistContext& context, const std::string& globalName)
+{
+    const int index = FindGlobal(context, globalName);
+    return index < 0 ? nullptr : GlobalObject(context, index);
+}
+
 int WritePersistObject(const PersistContext& context, qoBitStream& writer, const std::string& globalName)
 {
     const int index = FindGlobal(context, globalName);

@@ -65,6 +65,8 @@ void ReadPersistMembers(const PersistContext& context, AngelScript::asIScriptObj
 // (nothing written) when there is no such global, or it holds no script object ("Can't find persist
 // object " + name is logged then).
 int WritePersistObject(const PersistContext& context, qoBitStream& writer, const std::string& globalName);
+// The module's global script object `globalName`, or null when there is none.
+AngelScript::asIScriptObject* FindPersistObject(const PersistContext& context, const std::string& globalName);
 // Reads member records into the global script object until the end tag; logs "Can't find global
 // variable: " or "Can't find persist object " with the name when it cannot.
 void ReadPersistObject(const PersistContext& context, qoBitStream& reader, const std::string& globalName);

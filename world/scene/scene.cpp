@@ -2,6 +2,7 @@
 
 #include "audio/audio_scene.h"
 #include "graphics/render_scene.h"
+#include "world/level_files/level_file_io.h"
 #include "world/particles/fluid.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/grid_maths.h"
@@ -30,7 +31,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         // The replay of a level is made here once the engine has replays.
         segments_->Reset();
         segments_->Store().ClearChangeMap();
-        // The level file is read here once the level reader exists; until then a level starts empty.
+        LoadLevelFile(*this);
         RunFullCollection();
     }
 
@@ -58,6 +59,17 @@ void qo_scene::RunFullCollection()
     if (services_.engine != nullptr)
     {
         services_.engine->GarbageCollect(AngelScript::asGC_FULL_CYCLE);
+    }
+}
+
+void qo_scene::RunCollectionSteps(int steps)
+{
+    if (services_.engine != nullptr)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            services_.engine->GarbageCollect(AngelScript::asGC_ONE_STEP);
+        }
     }
 }
 

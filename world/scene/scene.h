@@ -113,6 +113,11 @@ public:
     qo_fluid* Fluid() const { return fluid_.get(); }
     uint32_t LayerCount() const { return layerCount_; }
     AngelScript::asIScriptEngine* Engine() const { return services_.engine; }
+    const Services& GetServices() const { return services_; }
+
+    // The collections of a level load, and the single steps of an in-memory checkpoint.
+    void RunFullCollection();
+    void RunCollectionSteps(int steps);
 
     std::string levelName;
     // 0 game levels, 1 downloaded, 2 the user's own, 3 extra levels.
@@ -122,13 +127,15 @@ public:
     uint32_t nextEntityUid = 11;
     uint32_t nextPropId = 111;
 
+    // The level's preview picture (PNG bytes) from its file; empty when it has none.
+    std::vector<uint8_t> levelPicture;
+
     // The level's persisted script object between a checkpoint or backup and its load.
     qoBitStream checkpointStream;
     qoBitStream backupStream;
 
 private:
     ~qo_scene();
-    void RunFullCollection();
     // Marks the wind's cells over full-square main-layer tiles as obstacles, around the camera.
     void UpdateWindObstacles();
     // World units per tile and tiles per segment of a layer (48 and 16 unless the layer is missing).

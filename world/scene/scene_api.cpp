@@ -4,6 +4,7 @@
 #include "graphics/renderer.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
+#include "world/level_control/level_control_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/level_stats_api.h"
@@ -123,4 +124,5 @@ void RegisterSceneApi(asIScriptEngine* engine)
         {"tile_info get_tile(int, int, uint)", asMETHOD(qo_scene, get_tile)},
     };
     RegisterMethods(engine, std::begin(methods), std::end(methods));
+    RegisterLevelControlApi(engine);
 }

@@ -1,0 +1,181 @@
+#include "world/level_control/level_control.h"
+
+#include "graphics/renderer.h"
+#include "world/level_files/level_file_io.h"
+#include "world/level_files/level_persist.h"
+#include "world/scene/scene.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+constexpr const char* kPersistName = "level_persist";
+constexpr int kCheckpointCollectionSteps = 200;
+
+PersistContext PersistContextOf(const qo_scene& scene)
+{
+    const ScriptHost* host = scene.GetServices().scriptHost;
+    return host != nullptr ? MakePersistContext(*host) : PersistContext{};
+}
+
+void StorePersist(const qo_scene& scene, qoBitStream& stream)
+{
+    const PersistContext context = PersistContextOf(scene);
+    stream.Free();
+    stream.BeginMeasure();
+    WriteLevelPersist(context, stream, kPersistName);
+    if (stream.Allocate(stream.GetBytesUsed()))
+    {
+        WriteLevelPersist(context, stream, kPersistName);
+    }
+}
+
+void RestorePersist(const qo_scene& scene, qoBitStream& stream)
+{
+    if (stream.IsMeasuring() || stream.GetSize() == 0)
+    {
+        return;
+    }
+    stream.SetPosition(0);
+    ReadLevelPersist(PersistContextOf(scene), stream, kPersistName);
+}
+} // namespace
+
+void LoadLevelFrom(qo_scene& scene, const std::string& name, uint32_t location)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    scene.levelLocation = location;
+    scene.RunFullCollection();
+    scene.levelName = name;
+    segments->Store().ClearLevelMap();
+    ReloadLevel(scene);
+    if (qoRenderer* renderer = scene.GetServices().renderer)
+    {
+        renderer->SetLevelPicture(scene.levelPicture.data(), scene.levelPicture.size());
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories("content/levels2", ignored);
+}
+
+void LoadLevel(qo_scene& scene, const std::string& name)
+{
+    LoadLevelFrom(scene, name, 0);
+}
+
+void LoadLevelDownload(qo_scene& scene, const std::string& name)
+{
+    LoadLevelFrom(scene, name, 1);
+}
+
+void LoadLevelUser(qo_scene& scene, const std::string& name)
+{
+    LoadLevelFrom(scene, name, 2);
+}
+
+void LoadLevelDlc(qo_scene& scene, const std::string& name)
+{
+    LoadLevelFrom(scene, name, 3);
+}
+
+void ReloadLevel(qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    segments->Reset();
+    segments->Store().ClearChangeMap();
+    LoadLevelFile(scene);
+    scene.RunFullCollection();
+}
+
+void LoadSaveGameInto(qo_scene& scene, const std::string& name)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    segments->Reset();
+    segments->Store().ClearChangeMap();
+    LoadSaveGame(scene, name);
+    scene.RunFullCollection();
+}
+
+void SaveLevel(qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    segments->SaveBackup();
+    if (qoRenderer* renderer = scene.GetServices().renderer)
+    {
+        scene.levelPicture = renderer->LevelPicture();
+    }
+    SaveLevelFile(scene);
+}
+
+void SaveCheckpoint(qo_scene& scene, bool toFile, const std::string& name)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    StorePersist(scene, scene.checkpointStream);
+    segments->SaveAll();
+    segments->Store().CommitCheckpoint();
+    if (toFile)
+    {
+        SaveLevelDiff(scene, name);
+        scene.RunFullCollection();
+    }
+    else
+    {
+        scene.RunCollectionSteps(kCheckpointCollectionSteps);
+    }
+}
+
+void LoadCheckpoint(qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    RestorePersist(scene, scene.checkpointStream);
+    segments->Store().RestoreCheckpoint();
+    segments->Reset();
+    scene.RunFullCollection();
+}
+
+void SaveBackup(qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    StorePersist(scene, scene.backupStream);
+    segments->SaveBackup();
+}
+
+void LoadBackup(qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+    {
+        return;
+    }
+    RestorePersist(scene, scene.backupStream);
+    segments->Reset();
+    segments->Store().ClearChangeMap();
+}

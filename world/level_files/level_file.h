@@ -1,0 +1,28 @@
+#pragma once
+
+#include "world/segment_records/segment_blob.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class qo_scene;
+
+inline constexpr uint16_t kLevelFileVersion = 44;
+inline constexpr uint16_t kOldestLevelFileVersion = 43;
+// The first version with the picture-size field.
+inline constexpr uint16_t kLevelPictureVersion = 44;
+// Magic, version, file size and segment count.
+inline constexpr uint32_t kLevelHeaderBytes = 16;
+// Nothing larger is read as a level, a save game or a summary.
+inline constexpr size_t kMaxLevelFileBytes = size_t(256) << 20;
+
+// Parses a level file (`isDiff` false: "VX_LVL", its blocks go into the level map) or a save game
+// ("VX_LDF", its blocks are kept stored in the change map) held in memory, for a scene with a level.
+// The level hash is taken first, from all the bytes. Every count, size and offset is checked against
+// the buffer and every block is decoded before anything is kept: on any fault nothing of the file is
+// kept, the map it was read for is left empty, and the result is false. A file of a version below 43 is
+// refused without a message; the other faults are logged.
+bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff);
+
+// The complete level file (or save game) of the scene; empty when it cannot be made.
+SegmentBlob WriteLevel(qo_scene& scene, bool isDiff);

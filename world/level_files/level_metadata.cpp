@@ -1,0 +1,47 @@
+#include "world/level_files/level_metadata.h"
+
+#include "core/bit_stream.h"
+#include "core/debug_stream.h"
+
+#include <cstring>
+
+void WriteLevelMetadata(qoBitStream& writer, const LevelMetadata& metadata, uint32_t byteCount)
+{
+    writer.WriteBits("VX_MTD", 48);
+    writer.WriteUInt(kLevelMetadataVersion, 16);
+    writer.WriteUInt(byteCount, 32);
+    writer.WriteUInt(metadata.nextEntityUid, 32);
+    writer.WriteUInt(metadata.nextPropId, 32);
+    writer.WriteUInt(metadata.levelValueA, 32);
+    writer.WriteUInt(metadata.storeWord, 32);
+}
+
+bool ReadLevelMetadata(qoBitStream& reader, LevelMetadata& metadata)
+{
+    metadata = LevelMetadata{0, 0, 1, 1};
+    if (reader.BitsLeft() < kLevelMetadataBits)
+    {
+        debugStream << "Level metadata invalid!\n";
+        return false;
+    }
+    char magic[6] = {};
+    reader.ReadBits(magic, 48);
+    if (std::memcmp(magic, "VX_MTD", 6) != 0)
+    {
+        debugStream << "Level metadata invalid!\n";
+        return false;
+    }
+    if (reader.ReadU16() < kOldestLevelMetadataVersion)
+    {
+        debugStream << "Level metadata out of date!.\n";
+        return false;
+    }
+    reader.ReadU32(); // byte count: informational
+    LevelMetadata read;
+    read.nextEntityUid = reader.ReadU32();
+    read.nextPropId = reader.ReadU32();
+    read.levelValueA = reader.ReadU32();
+    read.storeWord = reader.ReadU32();
+    metadata = read;
+    return true;
+}
