@@ -61,6 +61,13 @@ void change_state() { level_persist.coins = 99; level_persist.note = "changed"; 
 void clear_state() { level_persist.coins = 0; level_persist.note = ""; }
 string state() { return level_persist.coins + " " + level_persist.note; }
 string summary() { return temp_level_persist.coins + " " + temp_level_persist.note; }
+string read_summary(const string &in name)
+{
+    temp_level_persist.coins = -1;
+    temp_level_persist.note = "none";
+    bool read = load_level_stats(name);
+    return (read ? "read " : "not read ") + summary();
+}
 )");
         host_ = std::make_unique<ScriptHost>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &flags_);
         host_->SetupEngine();
@@ -76,14 +83,16 @@ string summary() { return temp_level_persist.coins + " " + temp_level_persist.no
 
     ScriptHost& host() { return *host_; }
     void Run(const char* declaration) { host_->RunFunction(declaration); }
-    std::string Text(const std::string& name)
+    // "string name()", or with an argument "string name(const string &in)".
+    std::string Text(const std::string& name, const std::string* argument = nullptr)
     {
         using namespace AngelScript;
-        asIScriptFunction* function =
-            host_->GetModule()->GetFunctionByDecl(("string " + name + "()").c_str());
+        const std::string declaration = "string " + name + (argument ? "(const string &in)" : "()");
+        asIScriptFunction* function = host_->GetModule()->GetFunctionByDecl(declaration.c_str());
         asIScriptContext* context = host_->GetEngine()->CreateContext();
         std::string text = "<failed>";
         if (function != nullptr && context->Prepare(function) >= 0 &&
+            (argument == nullptr || context->SetArgObject(0, const_cast<std::string*>(argument)) >= 0) &&
             context->Execute() == asEXECUTION_FINISHED)
         {
             text = *static_cast<const std::string*>(context->GetReturnObject());
