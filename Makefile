@@ -31,7 +31,7 @@ run: build
 SERVICE_DATA ?= build/service-data
 service: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ravelwick-service
-	$(RELEASE_DIR)/service/ravelwick-service --port 8910 $(SERVICE_DATA)
+	$(RELEASE_DIR)/service/ravelwick-service --port 8910 --levels game/content/levels2 $(SERVICE_DATA)
 
 $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELWICK_SANITIZE=ON

@@ -1,8 +1,10 @@
 // ravelwick-service: the local online service for the sample game and the tests.
-//   ravelwick-service [--port N] DATA_FOLDER
-// Port 0 picks a free port. The chosen port is printed as "listening on 127.0.0.1:PORT".
+//   ravelwick-service [--port N] [--levels FOLDER]... DATA_FOLDER
+// Port 0 picks a free port. The chosen port is printed as "listening on 127.0.0.1:PORT". Signed scores
+// are checked against the level files of the same name in the --levels folders, first match first.
 
 #include "service/service_server.h"
+#include "world/level_files/level_identity.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,12 +12,13 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: ravelwick-service [--port N] DATA_FOLDER\n");
+    std::fprintf(stderr, "usage: ravelwick-service [--port N] [--levels FOLDER]... DATA_FOLDER\n");
     return 2;
 }
 } // namespace
@@ -23,6 +26,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     ServiceConfig config;
+    std::vector<std::string> levelFolders;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -34,6 +38,8 @@ int main(int argc, char** argv)
                 return Usage();
             config.port = static_cast<int>(port);
         }
+        else if (argument == "--levels" && i + 1 < argc)
+            levelFolders.push_back(argv[++i]);
         else if (!argument.empty() && argument[0] != '-' && config.dataFolder.empty())
             config.dataFolder = argument;
         else
@@ -41,6 +47,8 @@ int main(int argc, char** argv)
     }
     if (config.dataFolder.empty())
         return Usage();
+    config.levelIdentity = [levelFolders](const std::string& level)
+    { return LevelIdentityInFolders(levelFolders, level); };
 
     // The signals end the service through one waiting thread; the server's threads never see them.
     sigset_t signals;

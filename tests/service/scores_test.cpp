@@ -1,5 +1,9 @@
 #include "tests/service/service_client.h"
 
+#include "world/level_control/level_control.h"
+#include "world/level_files/level_identity.h"
+#include "world/scene/scene.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -51,7 +55,7 @@ protected:
     // The run submitted as the game submits it: the script's fields and the replay, signed by the engine
     // with the player's login key; `change` then alters the form before it goes.
     std::string Submit(const Player& player, const std::string& level, const Result& result,
-                       const Change& change = {})
+                       const Change& change = {}, const std::string& identity = {})
     {
         const FormFields fields = {{"user", std::to_string(player.id)},
                                    {"character", "2"},
@@ -65,7 +69,7 @@ protected:
                   [&](qo_http_request& request)
                   {
                       g_session_key = player.key;
-                      request.AddSignedScore(IdentityOf(level));
+                      request.AddSignedScore(identity.empty() ? IdentityOf(level) : identity);
                       if (change)
                           change(request);
                   })
@@ -248,5 +252,34 @@ TEST_F(ServiceScoresTest, EverythingIsStillThereAfterTheServiceRestarts)
     EXPECT_EQ(Engine().SendText("/gi/login.php", {{"username", "ann"}, {"password", "pw"}}), "0");
     // The login key of before the restart still signs.
     EXPECT_THAT(Submit(ann, "downhill", {3, 3, 400}), StartsWith("0_"));
+}
+
+// The service knows a level by the hash of its file, as the engine that loaded it does.
+TEST_F(ServiceScoresTest, ASignedScoreForARealLevelFileIsCheckedAgainstThatFile)
+{
+    const auto saveLevel = [this](int sprite)
+    {
+        ScopedWorkingDir cwd(data_.path());
+        qo_scene* scene = new qo_scene({}, 21, 25, "meadow");
+        scene->update();
+        scene->set_tile(2, 3, 19, true, 0, 1, uint8_t(sprite), 0);
+        SaveLevel(*scene);
+        scene->Release();
+        return LevelIdentityOfFile((data_ / "content/levels2/meadow").string());
+    };
+    const std::string identity = saveLevel(5);
+    ASSERT_EQ(identity.size(), 16u);
+    StopService();
+    const std::string folder = (data_ / "content/levels2").string();
+    levelIdentity_ = [folder](const std::string& level) { return LevelIdentityInFolders({folder}, level); };
+    StartService();
+
+    const Player ann = Join("ann");
+    EXPECT_THAT(Submit(ann, "meadow", {5, 5, 900}, {}, identity), StartsWith("0_"));
+    EXPECT_EQ(Submit(ann, "downhill", {5, 5, 900}), "5_Unknown level.");
+    // Another file of the same name is another level: the old identity no longer signs for it.
+    ASSERT_NE(saveLevel(6), identity);
+    EXPECT_EQ(Submit(ann, "meadow", {5, 5, 800}, {}, identity), "6_The score's signature does not match.");
+    EXPECT_THAT(Names(Scores("meadow").lists[0]), ElementsAre("ann#1@900"));
 }
 } // namespace

@@ -140,11 +140,7 @@ protected:
         ServiceConfig config;
         config.dataFolder = (data_ / "service").string();
         config.port = 0;
-        config.levelIdentity = [](const std::string& level)
-        {
-            const auto found = kKnownLevels.find(level);
-            return found == kKnownLevels.end() ? std::string() : found->second;
-        };
+        config.levelIdentity = levelIdentity_;
         server_ = std::make_unique<ServiceServer>(config);
         ASSERT_TRUE(server_->Start()) << server_->Error();
         serving_ = std::thread([this] { server_->Serve(); });
@@ -172,6 +168,12 @@ protected:
     // The engine's requests, on a request manager of their own.
     EngineClient Engine() const { return EngineClient(Url("")); }
 
+    // How the service finds a level's identity; a test may replace it before restarting the service.
+    std::function<std::string(const std::string&)> levelIdentity_ = [](const std::string& level)
+    {
+        const auto found = kKnownLevels.find(level);
+        return found == kKnownLevels.end() ? std::string() : found->second;
+    };
     TempDir data_;
     std::unique_ptr<ServiceServer> server_;
     std::thread serving_;

@@ -61,6 +61,7 @@ TEST(ServiceProgramTest, BadArgumentsShowTheUsage)
         {RAVELWICK_SERVICE_EXE, "--port", "70000", "data"},
         {RAVELWICK_SERVICE_EXE, "--port", "8x", "data"},
         {RAVELWICK_SERVICE_EXE, "--port"},
+        {RAVELWICK_SERVICE_EXE, "data", "--levels"},
         {RAVELWICK_SERVICE_EXE, "--verbose", "data"},
         {RAVELWICK_SERVICE_EXE, "one", "two"},
     };
@@ -68,7 +69,8 @@ TEST(ServiceProgramTest, BadArgumentsShowTheUsage)
     {
         const ProcessResult result = RunCommand(argv);
         EXPECT_EQ(result.exitCode, 2) << argv.size();
-        EXPECT_THAT(result.output, HasSubstr("usage: ravelwick-service [--port N] DATA_FOLDER"));
+        EXPECT_THAT(result.output,
+                    HasSubstr("usage: ravelwick-service [--port N] [--levels FOLDER]... DATA_FOLDER"));
     }
 }
 

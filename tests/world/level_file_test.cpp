@@ -3,6 +3,7 @@
 #include "world/level_files/level_file.h"
 #include "world/level_files/level_file_io.h"
 #include "world/level_files/level_hash.h"
+#include "world/level_files/level_identity.h"
 #include "world/level_files/level_metadata.h"
 #include "world/segment_records/level_segment_blob.h"
 
@@ -451,6 +452,9 @@ TEST_F(LevelFile, TheLevelHashIsTheIdentityOfTheBytes)
     EXPECT_EQ(id[1], hash.hi);
     EXPECT_EQ(LevelIdentityOfFile("content/levels2/rich"), LevelIdentityText(hash));
     EXPECT_EQ(LevelIdentityOfFile("content/levels2/none"), "");
+    EXPECT_EQ(LevelIdentityInFolders({"content/levels3", "content/levels2"}, "rich"),
+              LevelIdentityText(hash));
+    EXPECT_EQ(LevelIdentityInFolders({"content/levels2"}, "../levels2/rich"), "");
 
     std::vector<uint8_t> changed = bytes;
     changed.back() ^= 1;

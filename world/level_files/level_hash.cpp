@@ -1,19 +1,15 @@
 #include "world/level_files/level_hash.h"
 
 #include "core/number_text.h"
-#include "core/whole_file.h"
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace
 {
 constexpr uint32_t kSeedLo = 0x9E3779B9u;
 constexpr uint32_t kSeedHi = 0x7F4A7C15u;
 constexpr size_t kKeyBytes = 15;
-// Larger files are no level of ours; they get no identity.
-constexpr size_t kMaxLevelFileBytes = size_t(256) << 20;
 
 // Built at run time, so the key is not one readable string in the program.
 std::array<uint8_t, kKeyBytes> HashKey()
@@ -82,14 +78,4 @@ LevelHash HashLevelBytes(const uint8_t* data, size_t size)
 std::string LevelIdentityText(const LevelHash& hash)
 {
     return IntToHex(hash.lo) + IntToHex(hash.hi);
-}
-
-std::string LevelIdentityOfFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes, kMaxLevelFileBytes) != WholeFileRead::Read)
-    {
-        return {};
-    }
-    return LevelIdentityText(HashLevelBytes(bytes.data(), bytes.size()));
 }

@@ -16,6 +16,3 @@ LevelHash HashLevelBytes(const uint8_t* data, size_t size);
 
 // The identity as the scripts and the service see it: 8 hexadecimal digits of each word.
 std::string LevelIdentityText(const LevelHash& hash);
-
-// The identity text of the level file at `path`; "" when it cannot be read.
-std::string LevelIdentityOfFile(const std::string& path);
