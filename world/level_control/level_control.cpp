@@ -13,15 +13,9 @@ namespace
 constexpr const char* kPersistName = "level_persist";
 constexpr int kCheckpointCollectionSteps = 200;
 
-PersistContext PersistContextOf(const qo_scene& scene)
-{
-    const ScriptHost* host = scene.GetServices().scriptHost;
-    return host != nullptr ? MakePersistContext(*host) : PersistContext{};
-}
-
 void StorePersist(const qo_scene& scene, qoBitStream& stream)
 {
-    const PersistContext context = PersistContextOf(scene);
+    const PersistContext context = LevelPersistContext(scene);
     stream.Free();
     stream.BeginMeasure();
     WriteLevelPersist(context, stream, kPersistName);
@@ -38,7 +32,7 @@ void RestorePersist(const qo_scene& scene, qoBitStream& stream)
         return;
     }
     stream.SetPosition(0);
-    ReadLevelPersist(PersistContextOf(scene), stream, kPersistName);
+    ReadLevelPersist(LevelPersistContext(scene), stream, kPersistName);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/debug_stream.h"
 #include "graphics/sprite_manager.h"
 #include "world/level_files/level_hash.h"
+#include "world/level_files/level_head.h"
 #include "world/level_files/level_metadata.h"
 #include "world/level_files/level_persist.h"
 #include "world/scene/scene.h"
@@ -24,12 +25,6 @@ const char* MagicOf(bool isDiff)
     return isDiff ? "VX_LDF" : "VX_LVL";
 }
 
-PersistContext PersistContextOf(const qo_scene& scene)
-{
-    const ScriptHost* host = scene.GetServices().scriptHost;
-    return host != nullptr ? MakePersistContext(*host) : PersistContext{};
-}
-
 uint32_t ReadLittle32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -44,10 +39,7 @@ struct ParsedBlock
 
 struct ParsedLevel
 {
-    LevelMetadata metadata;
-    bool metadataReached = false;
-    std::vector<uint8_t> picture;
-    uint32_t persistPosition = 0;
+    LevelHead head;
     std::vector<ParsedBlock> blocks;
 };
 
@@ -56,62 +48,27 @@ bool Parse(const uint8_t* data, size_t size, bool isDiff, const std::string& lev
 {
     qoBitStream reader;
     reader.Attach(static_cast<const void*>(data), uint32_t(size));
-    char magic[6] = {};
-    reader.ReadBits(magic, 48);
-    if (std::memcmp(magic, MagicOf(isDiff), 6) != 0)
-    {
-        debugStream << (isDiff ? "Level diff invalid: " : "Level data invalid: ") << levelName << "\n";
-        return false;
-    }
-    const uint16_t version = reader.ReadU16();
-    if (version < kOldestLevelFileVersion)
-    {
-        return false;
-    }
     const auto invalid = [&levelName](const char* why)
     {
         debugStream << "Level file " << levelName << " damaged: " << why << "\n";
         return false;
     };
-    reader.ReadU32(); // file size: informational
-    const uint32_t count = reader.ReadU32();
-    if (reader.Failed() || uint64_t(count) * 32 > reader.BitsLeft())
+    // Writers put no picture into a diff; one that has a picture anyway is stepped over.
+    switch (ReadLevelHead(reader, MagicOf(isDiff), !isDiff, out.head))
     {
-        return invalid("segment count");
-    }
-    out.metadataReached = true;
-    if (!ReadLevelMetadata(reader, out.metadata))
-    {
+    case LevelHeadRead::Read:
+        break;
+    case LevelHeadRead::WrongMagic:
+        debugStream << (isDiff ? "Level diff invalid: " : "Level data invalid: ") << levelName << "\n";
+        return false;
+    case LevelHeadRead::Damaged:
+        return invalid(out.head.damage);
+    case LevelHeadRead::OldVersion:
+    case LevelHeadRead::BadMetadata:
         return false;
     }
-    if (version >= kLevelPictureVersion)
-    {
-        const uint32_t pictureSize = reader.ReadU32();
-        if (uint64_t(pictureSize) * 8 > reader.BitsLeft())
-        {
-            return invalid("picture size");
-        }
-        if (!isDiff)
-        {
-            out.picture.resize(pictureSize);
-            for (uint8_t& byte : out.picture)
-            {
-                byte = reader.ReadU8();
-            }
-        }
-        else
-        {
-            // Writers put no picture into a diff; one that has a picture anyway is stepped over.
-            reader.SetPosition(reader.GetPosition() + pictureSize * 8);
-        }
-    }
-    out.persistPosition = reader.GetPosition();
-    ReadLevelPersist(PersistContext{}, reader, kPersistName);
-    if (reader.Failed())
-    {
-        return invalid("persisted level object");
-    }
 
+    const uint32_t count = out.head.segmentCount;
     const uint64_t areaStart = uint64_t(reader.GetBytesUsed()) + uint64_t(count) * 4;
     if (areaStart > size)
     {
@@ -183,10 +140,10 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
     {
         scene.levelPicture.clear();
     }
-    if (parsed.metadataReached)
+    if (parsed.head.metadataReached)
     {
         // A bad block leaves the words at their reset values.
-        ApplyMetadata(scene, parsed.metadata);
+        ApplyMetadata(scene, parsed.head.metadata);
     }
     if (!ok)
     {
@@ -202,9 +159,9 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
         return false;
     }
 
-    if (!isDiff && !parsed.picture.empty())
+    if (!isDiff && !parsed.head.picture.empty())
     {
-        scene.levelPicture = std::move(parsed.picture);
+        scene.levelPicture = std::move(parsed.head.picture);
         if (qoSpriteManager* sprites = scene.GetServices().spriteManager)
         {
             sprites->SetScreenshot(scene.levelPicture.data(), uint32_t(scene.levelPicture.size()), 0);
@@ -213,8 +170,8 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
     // The whole file is sound: now the scripts' object is read for real.
     qoBitStream reader;
     reader.Attach(static_cast<const void*>(data), uint32_t(size));
-    reader.SetPosition(parsed.persistPosition);
-    ReadLevelPersist(PersistContextOf(scene), reader, kPersistName);
+    reader.SetPosition(parsed.head.persistPosition);
+    ReadLevelPersist(LevelPersistContext(scene), reader, kPersistName);
 
     for (ParsedBlock& block : parsed.blocks)
     {
@@ -241,7 +198,7 @@ SegmentBlob WriteLevel(qo_scene& scene, bool isDiff)
     }
     SegmentStore& store = segments->Store();
     const LevelMetadata metadata{scene.nextEntityUid, scene.nextPropId, scene.levelValueA, store.storeWord};
-    const PersistContext context = PersistContextOf(scene);
+    const PersistContext context = LevelPersistContext(scene);
     const std::vector<uint8_t> noPicture;
     const std::vector<uint8_t>& picture = isDiff ? noPicture : scene.levelPicture;
     if (picture.size() > qoBitStream::kMaxBytes / 2)

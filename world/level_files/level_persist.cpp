@@ -1,6 +1,7 @@
 #include "world/level_files/level_persist.h"
 
 #include "core/bit_stream.h"
+#include "world/scene/scene.h"
 
 void WriteLevelPersist(const PersistContext& context, qoBitStream& writer, const std::string& globalName)
 {
@@ -22,4 +23,10 @@ void ReadLevelPersist(const PersistContext& context, qoBitStream& reader, const 
         ReadPersistObject(context, reader, globalName); // only logs what is missing
     }
     ReadPersistMembers(context, nullptr, nullptr, reader);
+}
+
+PersistContext LevelPersistContext(const qo_scene& scene)
+{
+    const ScriptHost* host = scene.GetServices().scriptHost;
+    return host != nullptr ? MakePersistContext(*host) : PersistContext{};
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 class qoBitStream;
+class qo_scene;
 
 // The scripts' persisted level object inside level files, checkpoints and summaries. Unlike the bare
 // codec, these always write a record list (only its end tag when the script has no such object) and
@@ -12,3 +13,6 @@ class qoBitStream;
 // whatever the scripts declare.
 void WriteLevelPersist(const PersistContext& context, qoBitStream& writer, const std::string& globalName);
 void ReadLevelPersist(const PersistContext& context, qoBitStream& reader, const std::string& globalName);
+
+// The codec's view of the scene's script host (empty without one: records are then only stepped over).
+PersistContext LevelPersistContext(const qo_scene& scene);

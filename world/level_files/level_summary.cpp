@@ -6,10 +6,9 @@
 #include "script/engine_api.h"
 #include "script/persist_api.h"
 #include "world/level_files/level_file.h"
-#include "world/level_files/level_metadata.h"
+#include "world/level_files/level_head.h"
 #include "world/level_files/level_persist.h"
 
-#include <cstring>
 #include <vector>
 
 bool ReadLevelSummary(const PersistContext& context, const std::string& path)
@@ -23,42 +22,18 @@ bool ReadLevelSummary(const PersistContext& context, const std::string& path)
     }
     qoBitStream reader;
     reader.Attach(static_cast<const void*>(bytes.data()), uint32_t(bytes.size()));
-    char magic[6] = {};
-    reader.ReadBits(magic, 48);
-    if (std::memcmp(magic, "VX_LVL", 6) != 0)
+    // The object is stepped over first, so a damaged one never reaches the script's global.
+    LevelHead head;
+    const LevelHeadRead result = ReadLevelHead(reader, "VX_LVL", false, head);
+    if (result == LevelHeadRead::WrongMagic)
     {
         debugStream << "Level data invalid: " << path << "\n";
-        return false;
     }
-    const uint16_t version = reader.ReadU16();
-    if (version < kOldestLevelFileVersion)
+    if (result != LevelHeadRead::Read)
     {
         return false;
     }
-    reader.ReadU32();
-    reader.ReadU32();
-    LevelMetadata metadata;
-    if (!ReadLevelMetadata(reader, metadata))
-    {
-        return false;
-    }
-    if (version >= kLevelPictureVersion)
-    {
-        const uint32_t pictureSize = reader.ReadU32();
-        if (reader.Failed() || uint64_t(pictureSize) * 8 > reader.BitsLeft())
-        {
-            return false;
-        }
-        reader.SetPosition(reader.GetPosition() + pictureSize * 8);
-    }
-    // The object is read on a copy first, so a damaged one never reaches the script's global.
-    const uint32_t persistPosition = reader.GetPosition();
-    ReadLevelPersist(PersistContext{}, reader, "temp_level_persist");
-    if (reader.Failed())
-    {
-        return false;
-    }
-    reader.SetPosition(persistPosition);
+    reader.SetPosition(head.persistPosition);
     ReadLevelPersist(context, reader, "temp_level_persist");
     return true;
 }
