@@ -109,6 +109,44 @@ TEST_F(SceneApi, SegmentLevelUidsFromScripts)
               "42 43 0");
 }
 
+TEST_F(SceneApi, LevelControlFromScripts)
+{
+    // No level of these names exists, and nothing here writes a file.
+    EXPECT_EQ(script_.Text(R"(
+        string sprite(qo_scene@ s)
+        {
+            s.update();
+            return "" + s.get_tile(1, 1, 19).sprite_tile;
+        }
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "no level here");
+            s.update();
+            s.set_tile(1, 1, 19, true, 0, 1, 5, 0);
+            s.save_backup();
+            s.set_tile(1, 1, 19, true, 0, 1, 6, 0);
+            s.load_backup();
+            string r = sprite(s);
+            s.save_checkpoint(false, "");
+            s.set_tile(1, 1, 19, true, 0, 1, 7, 0);
+            s.load_checkpoint();
+            r += " " + sprite(s);
+            // The backup is the level in memory, which a reload of a missing file keeps.
+            s.reload_level();
+            r += " " + sprite(s);
+            s.set_tile(1, 1, 19, true, 0, 1, 8, 0);
+            s.load_level_download("no such level");
+            r += " " + sprite(s);
+            s.load_level_user("no such level");
+            s.load_level_dlc("no such level");
+            s.load_level("no such level");
+            s.load_save_game("no such save");
+            return r + " " + sprite(s);
+        }
+    )"),
+              "5 5 5 0 0");
+}
+
 TEST_F(SceneApi, ScenesTheScriptsDropAreCollected)
 {
     ASSERT_TRUE(script_.Compile(R"(
