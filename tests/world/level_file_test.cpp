@@ -311,10 +311,15 @@ TEST_F(LevelFile, SaveGamesHoldOnlyThePlayState)
     TestScene scene("base");
     scene.MoveCamera(0);
     EXPECT_EQ(scene.SpriteAt(1), 11);
+    const uint32_t* id = scene->Segments()->Store().levelId;
+    const uint32_t levelId[2] = {id[0], id[1]};
     LoadSaveGameInto(*scene, "slot_1");
     scene.MoveCamera(0);
     EXPECT_EQ(scene.SpriteAt(1), 21);
     EXPECT_EQ(scene.SpriteAt(-40), 12);
+    // The scores of a saved game are still the level's.
+    EXPECT_EQ(id[0], levelId[0]);
+    EXPECT_EQ(id[1], levelId[1]);
 
     // A level file is no save game, nor the other way round; neither leaves anything behind.
     const std::vector<uint8_t> level = folder_.Bytes("content/levels2/base");

@@ -48,10 +48,6 @@ void LoadLevelFrom(qo_scene& scene, const std::string& name, uint32_t location)
     scene.levelName = name;
     segments->Store().ClearLevelMap();
     ReloadLevel(scene);
-    if (qoRenderer* renderer = scene.GetServices().renderer)
-    {
-        renderer->SetLevelPicture(scene.levelPicture.data(), scene.levelPicture.size());
-    }
     std::error_code ignored;
     std::filesystem::create_directories("content/levels2", ignored);
 }

@@ -129,9 +129,13 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
         return false;
     }
     SegmentStore& store = segments->Store();
-    const LevelHash hash = HashLevelBytes(data, size);
-    store.levelId[0] = hash.lo;
-    store.levelId[1] = hash.hi;
+    // The identity is the level's: a save game read on top of it keeps it.
+    if (!isDiff)
+    {
+        const LevelHash hash = HashLevelBytes(data, size);
+        store.levelId[0] = hash.lo;
+        store.levelId[1] = hash.hi;
+    }
 
     ParsedLevel parsed;
     const bool ok = size <= qoBitStream::kMaxBytes && data != nullptr &&

@@ -18,10 +18,10 @@ inline constexpr size_t kMaxLevelFileBytes = size_t(256) << 20;
 
 // Parses a level file (`isDiff` false: "VX_LVL", its blocks go into the level map) or a save game
 // ("VX_LDF", its blocks are kept stored in the change map) held in memory, for a scene with a level.
-// The level hash is taken first, from all the bytes. Every count, size and offset is checked against
-// the buffer and every block is decoded before anything is kept: on any fault nothing of the file is
-// kept, the map it was read for is left empty, and the result is false. A file of a version below 43 is
-// refused without a message; the other faults are logged.
+// A level's hash is taken first, from all its bytes (a save game leaves the level's hash alone). Every count,
+// size and offset is checked against the buffer and every block is decoded before anything is kept: on any
+// fault nothing of the file is kept, the map it was read for is left empty, and the result is false. A file
+// of a version below 43 is refused without a message; the other faults are logged.
 bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff);
 
 // The complete level file (or save game) of the scene; empty when it cannot be made.

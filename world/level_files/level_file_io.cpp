@@ -4,6 +4,7 @@
 #include "core/path_safety.h"
 #include "core/user_folder.h"
 #include "core/whole_file.h"
+#include "graphics/renderer.h"
 #include "world/level_files/level_file.h"
 #include "world/scene/scene.h"
 
@@ -85,15 +86,21 @@ bool LoadLevelFile(qo_scene& scene)
         scene.levelLocation = 0;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes))
+    bool read = ReadFile(path, bytes);
+    if (read)
     {
-        return false;
+        if (hidden)
+        {
+            Scramble(bytes);
+        }
+        read = ReadLevel(scene, bytes.data(), bytes.size(), false);
     }
-    if (hidden)
+    // Saving takes the renderer's picture, so it must be this level's (or none) from now on.
+    if (qoRenderer* renderer = scene.GetServices().renderer)
     {
-        Scramble(bytes);
+        renderer->SetLevelPicture(scene.levelPicture.data(), scene.levelPicture.size());
     }
-    return ReadLevel(scene, bytes.data(), bytes.size(), false);
+    return read;
 }
 
 bool SaveLevelFile(qo_scene& scene)

@@ -11,9 +11,9 @@ std::string LevelFolder(uint32_t location);
 // A save game's path in the user folder.
 std::string SaveGamePath(const std::string& name);
 
-// The scene's level file (its name and location code) into the level map. A missing file is silent
-// and changes nothing; a name that is no single safe file name is refused with a log line. False unless
-// a level was read.
+// The scene's level file (its name and location code) into the level map, its picture (or none) handed
+// to the renderer. A missing file is silent and changes nothing; a name that is no single safe file name
+// is refused with a log line. False unless a level was read.
 bool LoadLevelFile(qo_scene& scene);
 // Writes the scene's level to its file through a temporary file, so a failed save keeps the old file.
 bool SaveLevelFile(qo_scene& scene);
