@@ -369,23 +369,34 @@ std::vector<uint8_t> RichLevel(const LevelTestFolder& folder)
         scene.Put(7, 2, 3);
         scene->levelPicture = {1, 2, 3, 4, 5, 6, 7, 8, 9};
         SaveLevel(*scene);
+        // And a save game of a later state of it.
+        scene.Put(-5, 3);
+        scene.Put(300, 4);
+        SaveCheckpoint(*scene, true, "rich_save");
     }
     return folder.Bytes("content/levels2/rich");
 }
 
 TEST_F(LevelFile, EveryTruncatedPrefixFailsCleanlyAndLeavesTheWorldEmpty)
 {
-    const std::vector<uint8_t> bytes = RichLevel(folder_);
+    const std::vector<uint8_t> level = RichLevel(folder_);
+    const std::vector<uint8_t> save = folder_.Bytes("data/Ravelwick/user/save/rich_save");
     LevelScripts scripts(folder_.dir());
     TestScene scene("rich", &scripts.host());
-    ASSERT_TRUE(ReadLevel(*scene, bytes.data(), bytes.size(), false));
+    ASSERT_TRUE(ReadLevel(*scene, save.data(), save.size(), true));
+    ASSERT_FALSE(scene->Segments()->Store().ChangeMap().empty());
     scripts.Run("void clear_state()");
     testing::internal::CaptureStderr();
-    for (size_t size = 0; size < bytes.size(); ++size)
+    for (const bool isDiff : {false, true})
     {
-        const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + ptrdiff_t(size));
-        EXPECT_FALSE(ReadLevel(*scene, prefix.data(), prefix.size(), false)) << size;
-        EXPECT_TRUE(scene->Segments()->Store().LevelMap().empty()) << size;
+        const std::vector<uint8_t>& bytes = isDiff ? save : level;
+        for (size_t size = 0; size < bytes.size(); ++size)
+        {
+            const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + ptrdiff_t(size));
+            EXPECT_FALSE(ReadLevel(*scene, prefix.data(), prefix.size(), isDiff)) << size;
+            SegmentStore& store = scene->Segments()->Store();
+            EXPECT_TRUE(isDiff ? store.ChangeMap().empty() : store.LevelMap().empty()) << size;
+        }
     }
     testing::internal::GetCapturedStderr();
     // The scripts' object is only read from a sound file.
@@ -394,27 +405,30 @@ TEST_F(LevelFile, EveryTruncatedPrefixFailsCleanlyAndLeavesTheWorldEmpty)
 
 TEST_F(LevelFile, RandomBitFlipsNeverCrashOrHang)
 {
-    const std::vector<uint8_t> bytes = RichLevel(folder_);
+    const std::vector<uint8_t> level = RichLevel(folder_);
+    const std::vector<uint8_t> save = folder_.Bytes("data/Ravelwick/user/save/rich_save");
     LevelScripts scripts(folder_.dir());
     TestScene scene("rich", &scripts.host());
     std::mt19937 random(20261212);
     testing::internal::CaptureStderr();
-    for (int round = 0; round < 3000; ++round)
+    for (int round = 0; round < 4000; ++round)
     {
-        std::vector<uint8_t> damaged = bytes;
+        const bool isDiff = round % 2 == 1;
+        std::vector<uint8_t> damaged = isDiff ? save : level;
         const int flips = 1 + int(random() % 4);
         for (int i = 0; i < flips; ++i)
         {
             const size_t bit = random() % (damaged.size() * 8);
             damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
         }
-        if (ReadLevel(*scene, damaged.data(), damaged.size(), false))
+        if (ReadLevel(*scene, damaged.data(), damaged.size(), isDiff))
         {
             // Whatever was accepted is a world that can be played and written again.
+            scene->Segments()->Reset();
             scene.MoveCamera(float(round % 3) * 768.0f);
-            EXPECT_TRUE(WriteLevel(*scene, false));
+            scene.MoveCamera(0.0f);
+            EXPECT_TRUE(WriteLevel(*scene, isDiff));
         }
-        ReadLevel(*scene, damaged.data(), damaged.size(), true);
     }
     testing::internal::GetCapturedStderr();
 }
