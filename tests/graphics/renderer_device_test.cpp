@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 
 namespace
@@ -291,10 +293,20 @@ TEST_F(DrawBatchTest, FrameClearsOnceAndPresentsAndCapturesOnRequest)
     EXPECT_TRUE(Contains(r.device->calls, "ReadRenderTarget " + view));
     EXPECT_NE(r.renderer->ScreenshotPng(), nullptr);
     EXPECT_GT(r.renderer->ScreenshotPngSize(), 8u);
+    // The capture is the picture a level saved now would take.
+    const uint8_t* png = r.renderer->ScreenshotPng();
+    EXPECT_EQ(r.renderer->LevelPicture(), std::vector<uint8_t>(png, png + r.renderer->ScreenshotPngSize()));
 
     r.device->calls.clear();
     r.renderer->RenderFrame();
     EXPECT_TRUE(Matching(r.device->calls, "ReadRenderTarget").empty());
+
+    // A level load hands over its own picture, or none.
+    const uint8_t loaded[] = {1, 2, 3};
+    r.renderer->SetLevelPicture(loaded, sizeof loaded);
+    EXPECT_EQ(r.renderer->LevelPicture(), std::vector<uint8_t>({1, 2, 3}));
+    r.renderer->SetLevelPicture(nullptr, 0);
+    EXPECT_TRUE(r.renderer->LevelPicture().empty());
 }
 
 TEST_F(DrawBatchTest, ClearFailuresShowTheirMessages)
