@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <algorithm>
+#include <vector>
 
 namespace
 {
