@@ -356,6 +356,15 @@ TEST_F(LevelFile, ABadMetadataBlockFailsTheLoad)
         EXPECT_EQ(scene->nextPropId, 0u) << c.name;
         EXPECT_EQ(scene->levelValueA, 1u) << c.name;
     }
+
+    // A refused save game leaves the words of the level it was read for.
+    std::vector<uint8_t> diff = EmptyLevel();
+    std::memcpy(diff.data(), "VX_LDF", 6);
+    diff[16 + 3] = 'X';
+    TestScene scene("meta");
+    scene->nextPropId = 777;
+    CaptureLog([&] { EXPECT_FALSE(ReadLevel(*scene, diff.data(), diff.size(), true)); });
+    EXPECT_EQ(scene->nextPropId, 777u);
 }
 
 // A level with two blocks, a picture and a persisted object, as the game writes it.

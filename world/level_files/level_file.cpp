@@ -144,10 +144,15 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
     {
         scene.levelPicture.clear();
     }
-    if (parsed.head.metadataReached)
+    if (ok)
     {
-        // A bad block leaves the words at their reset values.
         ApplyMetadata(scene, parsed.head.metadata);
+    }
+    else if (!isDiff && parsed.head.metadataReached)
+    {
+        // The empty world of a refused level has the words of a bad metadata block; a refused save game
+        // leaves the level's alone.
+        ApplyMetadata(scene, kResetLevelMetadata);
     }
     if (!ok)
     {

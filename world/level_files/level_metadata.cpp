@@ -18,7 +18,7 @@ void WriteLevelMetadata(qoBitStream& writer, const LevelMetadata& metadata, uint
 
 bool ReadLevelMetadata(qoBitStream& reader, LevelMetadata& metadata)
 {
-    metadata = LevelMetadata{0, 0, 1, 1};
+    metadata = kResetLevelMetadata;
     if (reader.BitsLeft() < kLevelMetadataBits)
     {
         debugStream << "Level metadata invalid!\n";

@@ -14,6 +14,9 @@ struct LevelMetadata
     uint32_t storeWord = 1;
 };
 
+// What the words are while a block is read, and stay when it is bad.
+inline constexpr LevelMetadata kResetLevelMetadata{0, 0, 1, 1};
+
 inline constexpr uint16_t kLevelMetadataVersion = 4;
 inline constexpr uint16_t kOldestLevelMetadataVersion = 2;
 // Magic, version, byte count and the four words.
