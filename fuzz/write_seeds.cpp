@@ -8,7 +8,9 @@
 #include "graphics/sprite_set.h"
 #include "tests/audio/ogg_encoder.h"
 #include "tests/online/service_reply_builder.h"
+#include "world/level_files/level_file.h"
 #include "world/props/prop.h"
+#include "world/scene/scene.h"
 #include "world/segment_records/level_segment_blob.h"
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/level_segment.h"
@@ -217,6 +219,27 @@ void WriteLevelSegmentSeeds()
     Save("level_segment", "block.bin", stored.Data(), stored.Size());
     Save("level_segment", "segment.bin", block.Slot(37).Data(), block.Slot(37).Size());
 }
+
+void WriteLevelSeeds()
+{
+    qo_scene* scene = new qo_scene({}, 21, 25, "seed");
+    scene->update();
+    const auto save = [scene](const std::string& name, bool isDiff)
+    {
+        const SegmentBlob file = WriteLevel(*scene, isDiff);
+        Save("level_file", name, file.Data(), file.Size());
+    };
+    save("empty", false);
+    for (int x = -20; x <= 20; x += 5)
+        scene->set_tile(x, 2, 19, true, int16_t(x & 7), 1, uint8_t(x + 30), 0);
+    scene->levelPicture = {0x89, 'P', 'N', 'G'};
+    scene->Segments()->SaveBackup();
+    save("two-blocks", false);
+    scene->set_tile(3, 3, 19, true, 0, 1, 9, 0);
+    scene->Segments()->SaveAll();
+    save("save-game", true);
+    scene->Release();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,5 +253,6 @@ int main(int argc, char** argv)
     WriteProtocolUrlSeeds();
     WriteServiceReplySeeds();
     WriteLevelSegmentSeeds();
+    WriteLevelSeeds();
     return 0;
 }
