@@ -619,6 +619,7 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "vec2 get_filth_change_position(int)"},
     {"qo_scene", Kind::Method, "camera get_camera()"},
     {"qo_scene", Kind::Method, "void set_camera(camera)"},
+    {"qo_scene", Kind::Method, "void set_particle_engine(qo_particle_engine@)"},
 
     // qo_scene (scene registration)
     {"qo_scene", Kind::Method, "void update()"},
@@ -629,6 +630,17 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "void set_tile(int, int, uint, bool, int16, uint8, uint8, uint8)"},
     {"qo_scene", Kind::Method, "void set_tile(int, int, uint, tile_info)"},
     {"qo_scene", Kind::Method, "tile_info get_tile(int, int, uint)"},
+    {"qo_scene", Kind::Method, "void save_level()"},
+    {"qo_scene", Kind::Method, "void load_level(const string &in)"},
+    {"qo_scene", Kind::Method, "void load_level_download(const string &in)"},
+    {"qo_scene", Kind::Method, "void load_level_user(const string &in)"},
+    {"qo_scene", Kind::Method, "void load_level_dlc(const string &in)"},
+    {"qo_scene", Kind::Method, "void reload_level()"},
+    {"qo_scene", Kind::Method, "void save_backup()"},
+    {"qo_scene", Kind::Method, "void load_backup()"},
+    {"qo_scene", Kind::Method, "void save_checkpoint(bool, const string &in)"},
+    {"qo_scene", Kind::Method, "void load_checkpoint()"},
+    {"qo_scene", Kind::Method, "void load_save_game(const string &in)"},
 
     // tile_info
     {"tile_info", Kind::Method, "bool is_solid()"},

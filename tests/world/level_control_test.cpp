@@ -1,5 +1,6 @@
 #include "world/level_control/level_control.h"
 #include "world/level_files/level_file.h"
+#include "world/particles/particle_engine.h"
 
 #include "tests/world/level_test_support.h"
 
@@ -185,5 +186,32 @@ TEST_F(LevelControl, LevelSummariesReadTheLevelObjectIntoTheirOwnGlobal)
         EXPECT_TRUE(text == "not read -1 none" || text == "read 7 saved") << size << ": " << text;
     }
     testing::internal::GetCapturedStderr();
+}
+TEST_F(LevelControl, LoadsAndRestoresClearTheBoundParticleEngine)
+{
+    TestScene scene("particles", &scripts_.host());
+    auto* particles = new qo_particle_engine(nullptr, nullptr, nullptr, nullptr, "particles");
+    particles->AddRef(); // the test's own, beside the one the scene takes over
+    scene->set_particle_engine(particles);
+    const auto emitters = [&]
+    {
+        particles->add_emitter(10, 10, 5, 5, 19, 1, 0);
+        return particles->get_emitter_count();
+    };
+    ASSERT_EQ(emitters(), 1u);
+    SaveBackup(*scene);
+    ASSERT_EQ(emitters(), 2u);
+    LoadCheckpoint(*scene);
+    EXPECT_EQ(particles->get_emitter_count(), 2u) << "a checkpoint keeps them";
+    LoadBackup(*scene);
+    EXPECT_EQ(particles->get_emitter_count(), 0u);
+    ASSERT_EQ(emitters(), 1u);
+    ReloadLevel(*scene);
+    EXPECT_EQ(particles->get_emitter_count(), 0u);
+    ASSERT_EQ(emitters(), 1u);
+    LoadLevel(*scene, "other");
+    EXPECT_EQ(particles->get_emitter_count(), 0u);
+    scene->set_particle_engine(nullptr);
+    particles->Release();
 }
 } // namespace

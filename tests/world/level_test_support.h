@@ -8,6 +8,7 @@
 #include "script/script_host.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "world/particles/particle_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_api.h"
 
@@ -73,6 +74,7 @@ string read_summary(const string &in name)
         host_->SetupEngine();
         RegisterRenderSceneApi(host_->GetEngine());
         RegisterAudioSceneApi(host_->GetEngine());
+        RegisterParticleApi(host_->GetEngine());
         RegisterEntityApi(host_->GetEngine());
         RegisterSceneApi(host_->GetEngine());
         testing::internal::CaptureStderr();

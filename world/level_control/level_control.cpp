@@ -3,6 +3,7 @@
 #include "graphics/renderer.h"
 #include "world/level_files/level_file_io.h"
 #include "world/level_files/level_persist.h"
+#include "world/particles/particle_engine.h"
 #include "world/scene/scene.h"
 
 #include <filesystem>
@@ -12,6 +13,14 @@ namespace
 {
 constexpr const char* kPersistName = "level_persist";
 constexpr int kCheckpointCollectionSteps = 200;
+
+void ClearParticleEmitters(const qo_scene& scene)
+{
+    if (qo_particle_engine* particles = scene.ParticleEngine())
+    {
+        particles->ClearEmitters();
+    }
+}
 
 void StorePersist(const qo_scene& scene, qoBitStream& stream)
 {
@@ -82,6 +91,7 @@ void ReloadLevel(qo_scene& scene)
     segments->Reset();
     segments->Store().ClearChangeMap();
     LoadLevelFile(scene);
+    ClearParticleEmitters(scene);
     scene.RunFullCollection();
 }
 
@@ -168,4 +178,5 @@ void LoadBackup(qo_scene& scene)
     RestorePersist(scene, scene.backupStream);
     segments->Reset();
     segments->Store().ClearChangeMap();
+    ClearParticleEmitters(scene);
 }

@@ -4,6 +4,7 @@
 #include "graphics/render_scene.h"
 #include "world/level_files/level_file_io.h"
 #include "world/particles/fluid.h"
+#include "world/particles/particle_engine.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/grid_maths.h"
 #include "world/tiles/tile_access.h"
@@ -94,9 +95,8 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
     {
         return;
     }
-    // The particle engine is reported first, once the scene holds one.
-    for (void* held : {static_cast<void*>(renderScene_.get()), static_cast<void*>(fluid_.get()),
-                       static_cast<void*>(audioScene_.get())})
+    for (void* held : {static_cast<void*>(particleEngine_.get()), static_cast<void*>(renderScene_.get()),
+                       static_cast<void*>(fluid_.get()), static_cast<void*>(audioScene_.get())})
     {
         if (held != nullptr)
         {
@@ -119,6 +119,7 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
 
 void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
 {
+    particleEngine_.reset();
     renderScene_.reset();
     fluid_.reset();
     audioScene_.reset();
@@ -191,6 +192,12 @@ void qo_scene::set_camera(camera view)
 qo_render_scene* qo_scene::get_render_scene()
 {
     return renderScene_.Share();
+}
+
+void qo_scene::set_particle_engine(qo_particle_engine* engine)
+{
+    // The filth particle types are bound here too once tiles carry filth.
+    particleEngine_ = ScriptRef<qo_particle_engine>::Adopt(engine);
 }
 
 qo_fluid* qo_scene::get_fluid_wind()

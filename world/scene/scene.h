@@ -20,6 +20,7 @@ class qoSpriteManager;
 class qo_audio_scene;
 class qo_entity;
 class qo_fluid;
+class qo_particle_engine;
 class qo_render_scene;
 class ScriptHost;
 
@@ -72,6 +73,9 @@ public:
     qo_audio_scene* get_audio_scene();
     // Null for a scene without a level.
     qo_fluid* get_fluid_wind();
+    // Takes over the caller's reference (null unbinds); level loads and restores clear its emitters.
+    void set_particle_engine(qo_particle_engine* engine);
+    qo_particle_engine* ParticleEngine() const { return particleEngine_.get(); }
 
     // Star settings of the render scene.
     float get_star_scale_top() const;
@@ -153,6 +157,7 @@ private:
     ScriptRef<qo_render_scene> renderScene_;
     ScriptRef<qo_audio_scene> audioScene_;
     ScriptRef<qo_fluid> fluid_;
+    ScriptRef<qo_particle_engine> particleEngine_;
 
     // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and
     // the persistent streamed entities by uid, one reference in each.

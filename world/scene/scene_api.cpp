@@ -97,6 +97,7 @@ void RegisterEntityApi(asIScriptEngine* engine)
         {"qo_audio_scene@ get_audio_scene() property", asMETHOD(qo_scene, get_audio_scene)},
         {"qo_render_scene@ get_render_scene() property", asMETHOD(qo_scene, get_render_scene)},
         {"qo_fluid@ get_fluid_wind() property", asMETHOD(qo_scene, get_fluid_wind)},
+        {"void set_particle_engine(qo_particle_engine@) property", asMETHOD(qo_scene, set_particle_engine)},
         {"int32 get_filth_change_count() property", asMETHOD(qo_scene, get_filth_change_count)},
         {"int32 get_filth_change_index(int) property", asMETHOD(qo_scene, get_filth_change_index)},
         {"vec2 get_filth_change_position(int) property", asMETHOD(qo_scene, get_filth_change_position)},
