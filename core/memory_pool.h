@@ -133,3 +133,9 @@ private:
     std::mutex cachesLock_;
     std::vector<ThreadCache*> caches_;
 };
+
+// Owns a block of the pool: `std::unique_ptr<uint8_t[], PoolDeleter>`.
+struct PoolDeleter
+{
+    void operator()(void* pointer) const { PoolFree(pointer); }
+};

@@ -1,47 +1,18 @@
 #include "graphics/screenshot.h"
 
 #include "core/debug_stream.h"
+#include "core/deflate.h"
 #include "core/memory_pool.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "graphics/sprite_buffer.h"
 #include "graphics/sprite_manager.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-// Deflates one tile into a pool buffer; null when the stream did not finish.
-uint8_t* CompressTile(const qoImage& tile, uint32_t& size)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return nullptr;
-    const uLong bound = deflateBound(&stream, tile.ByteSize());
-    auto* out = static_cast<uint8_t*>(PoolAlloc(bound));
-    if (out == nullptr)
-    {
-        deflateEnd(&stream);
-        return nullptr;
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<uint32_t*>(tile.Pixels()));
-    stream.avail_in = tile.ByteSize();
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(bound);
-    const int result = deflate(&stream, Z_FINISH);
-    size = static_cast<uint32_t>(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-    {
-        PoolFree(out);
-        return nullptr;
-    }
-    return out;
-}
-
 uint32_t ReadLe(const uint8_t* bytes, int count)
 {
     uint32_t value = 0;
@@ -158,7 +129,7 @@ void ScreenshotSlots::Set(const uint8_t* png, uint32_t size, uint32_t slotIndex)
                 picture,
                 ImageRect{y, x, y + static_cast<int32_t>(kPageSize), x + static_cast<int32_t>(kPageSize)}, 0,
                 0);
-            change.data[j] = CompressTile(tile, change.sizes[j]);
+            change.data[j] = DeflateToPool(tile.Pixels(), tile.ByteSize(), 1, change.sizes[j]);
             if (change.data[j] == nullptr)
             {
                 FreeChange(change);

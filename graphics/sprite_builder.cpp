@@ -1,6 +1,7 @@
 #include "graphics/sprite_builder.h"
 
 #include "core/debug_stream.h"
+#include "core/deflate.h"
 #include "core/memory_pool.h"
 #include "core/path_safety.h"
 #include "graphics/png.h"
@@ -120,34 +121,6 @@ uint32_t Premultiply(uint32_t argb)
     const uint32_t g = ((argb >> 8) & 0xFF) * a / 255;
     const uint32_t b = (argb & 0xFF) * a / 255;
     return a << 24 | r << 16 | g << 8 | b;
-}
-
-// A zlib stream in a memory-pool buffer; null on failure.
-uint8_t* Compress(const uint8_t* bytes, uint32_t size, uint32_t& outSize)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return nullptr;
-    const uLong bound = deflateBound(&z, size);
-    auto* out = static_cast<uint8_t*>(PoolAlloc(bound));
-    if (out == nullptr)
-    {
-        deflateEnd(&z);
-        return nullptr;
-    }
-    z.next_in = const_cast<Bytef*>(bytes);
-    z.avail_in = size;
-    z.next_out = out;
-    z.avail_out = static_cast<uInt>(bound);
-    const int result = deflate(&z, Z_FINISH);
-    outSize = static_cast<uint32_t>(z.total_out);
-    deflateEnd(&z);
-    if (result != Z_STREAM_END)
-    {
-        PoolFree(out);
-        return nullptr;
-    }
-    return out;
 }
 
 void Outline(qoImage& image, const ImageRect& r, uint32_t colour)
@@ -695,7 +668,7 @@ void qoSpriteBuilder::WritePagesAndDebugPicture()
         for (uint32_t i = 0; i < image.Width() * image.Height(); ++i)
             image.Pixels()[i] = Premultiply(image.Pixels()[i]);
         uint32_t size = 0;
-        uint8_t* data = Compress(reinterpret_cast<const uint8_t*>(image.Pixels()), image.ByteSize(), size);
+        uint8_t* data = DeflateToPool(image.Pixels(), image.ByteSize(), Z_DEFAULT_COMPRESSION, size);
         if (data == nullptr)
             size = 0;
         set_->AddPage(page.x, page.y, data, size);

@@ -1,0 +1,70 @@
+#include "world/replay/replay_channel.h"
+
+#include <algorithm>
+#include <cstring>
+
+ReplayChannel::ReplayChannel(int bits, int offset) : buffer_(kBufferBytes), bits_(bits), offset_(offset) {}
+
+void ReplayChannel::Clear()
+{
+    buffer_.Clear();
+    end_ = 0;
+    last_ = 0;
+    run_ = 0;
+}
+
+// A value beyond the field would come back as a different one; the nearest storable value is kept.
+int32_t ReplayChannel::Clamp(int32_t value) const
+{
+    return std::clamp(value, -offset_, (1 << bits_) - 1 - offset_);
+}
+
+void ReplayChannel::Record(int32_t value)
+{
+    value = Clamp(value);
+    if (value == last_ && run_ < kLongestRun)
+    {
+        ++run_;
+        return;
+    }
+    buffer_.WriteUInt(run_, 8);
+    buffer_.WriteUInt(static_cast<uint32_t>(value + offset_), bits_);
+    last_ = static_cast<int8_t>(value);
+    run_ = 0;
+    end_ = std::max(end_, buffer_.GetBytesUsed());
+}
+
+void ReplayChannel::WriteEndMark()
+{
+    buffer_.WriteUInt(kEndMark, 8);
+    end_ = std::max(end_, buffer_.GetBytesUsed());
+}
+
+void ReplayChannel::Rewind()
+{
+    buffer_.SetPosition(0);
+    last_ = 0;
+    run_ = buffer_.ReadU8();
+}
+
+int32_t ReplayChannel::Play(int32_t current)
+{
+    if (run_ == 0)
+    {
+        const int32_t value = static_cast<int8_t>(buffer_.ReadUInt(bits_) - offset_);
+        run_ = buffer_.ReadU8();
+        return value;
+    }
+    if (run_ == kEndMark)
+        return 0;
+    --run_;
+    return current;
+}
+
+void ReplayChannel::Load(const uint8_t* bytes, uint32_t size)
+{
+    Clear();
+    size = std::min(size, kBufferBytes);
+    std::memcpy(buffer_.GetData(), bytes, size);
+    end_ = size;
+}
