@@ -24,6 +24,7 @@
 #include "script/script_host.h"
 #include "world/particles/particle_api.h"
 #include "world/scene/scene_api.h"
+#include "world/replay/replay_types_api.h"
 
 RavelwickImpl::RavelwickImpl()
 {
@@ -100,6 +101,8 @@ void RavelwickImpl::CreateScriptHost()
         RegisterAudioSceneApi(engine);
         RegisterParticleApi(engine);
         RegisterHttpApi(engine);
+        // The replay value types come first: the scene's replay methods use them.
+        RegisterReplayTypes(engine);
         RegisterEntityApi(engine);
         RegisterSceneApi(engine);
         RegisterSpriteApi(engine);

@@ -13,6 +13,7 @@
 #include "tests/support/script_test_engine.h"
 #include "world/particles/particle_api.h"
 #include "world/scene/scene_api.h"
+#include "world/replay/replay_types_api.h"
 
 #include <gtest/gtest.h>
 
@@ -547,6 +548,21 @@ const Declaration kDeclarations[] = {
     {"qo_entity_sprites", Kind::Method, "void update_sprite(const string &in, float)"},
     {"qo_entity_sprites", Kind::Method, "void remove_sprite(const string &in)"},
 
+    // Replay values.
+    {"replay_state", Kind::Property, "int x_intent"},
+    {"replay_state", Kind::Property, "int y_intent"},
+    {"replay_state", Kind::Property, "int jump_intent"},
+    {"replay_state", Kind::Property, "int dash_intent"},
+    {"replay_state", Kind::Property, "int fall_intent"},
+    {"replay_state", Kind::Property, "int light_intent"},
+    {"replay_state", Kind::Property, "int heavy_intent"},
+    {"replay_frame", Kind::Property, "uint is_valid"},
+    {"replay_frame", Kind::Property, "uint frame"},
+    {"replay_frame", Kind::Property, "int x"},
+    {"replay_frame", Kind::Property, "int y"},
+    {"replay_frame", Kind::Property, "int x_speed"},
+    {"replay_frame", Kind::Property, "int y_speed"},
+
     // qo_sound (no factory)
     {"qo_sound", Kind::Method, "void stop()"},
     {"qo_sound", Kind::Method, "float get_time()"},
@@ -693,6 +709,8 @@ const TypeKind kTypeKinds[] = {
     {"qo_rectangle", kPlainValue},
     {"colour_xform", kPlainValue},
     {"qo_entity_sprites", kPlainValue},
+    {"replay_state", kPlainValue},
+    {"replay_frame", kPlainValue},
     {"string", asOBJ_VALUE},
     {"array", asOBJ_REF | asOBJ_GC}, // the template; an instance of a primitive drops the collector
     {"qo_sound", asOBJ_REF},
@@ -758,6 +776,8 @@ void RegisterSubsystems(asIScriptEngine* engine)
     RegisterAudioSceneApi(engine);
     RegisterParticleApi(engine);
     RegisterHttpApi(engine);
+    // The replay value types come first: the scene's replay methods use them.
+    RegisterReplayTypes(engine);
     RegisterEntityApi(engine);
     RegisterSceneApi(engine);
     RegisterSpriteApi(engine);
@@ -952,6 +972,11 @@ void sample()
     uint count = list.length() + list.size() + list.get_length();
     bool same = list == other && list.isEmpty() && list.empty();
     int at = list.find(2) + list.find(0, 2) + list[0];
+
+    replay_state intents;
+    intents.x_intent = -1; intents.heavy_intent = intents.light_intent + intents.jump_intent;
+    replay_frame rf;
+    rf.frame = 8; rf.set_x(rf.get_y() + rf.y); rf.x_speed = rf.get_y_speed(); rf.is_valid = rf.get_frame();
 
     print(s);
     float dt = get_time_delta() + time_delta;

@@ -40,19 +40,36 @@ void ReplayChannel::WriteEndMark()
     end_ = std::max(end_, buffer_.GetBytesUsed());
 }
 
+// Past what was recorded or loaded a channel reads as ended: cleared bytes would decode as intents (a
+// stored 0 is an x intent of -1).
+bool ReplayChannel::CanRead(int bits) const
+{
+    return uint64_t{buffer_.GetPosition()} + static_cast<uint64_t>(bits) <= uint64_t{end_} * 8;
+}
+
+uint8_t ReplayChannel::ReadRun()
+{
+    return CanRead(8) ? buffer_.ReadU8() : kEndMark;
+}
+
 void ReplayChannel::Rewind()
 {
     buffer_.SetPosition(0);
     last_ = 0;
-    run_ = buffer_.ReadU8();
+    run_ = ReadRun();
 }
 
 int32_t ReplayChannel::Play(int32_t current)
 {
     if (run_ == 0)
     {
+        if (!CanRead(bits_))
+        {
+            run_ = kEndMark;
+            return 0;
+        }
         const int32_t value = static_cast<int8_t>(buffer_.ReadUInt(bits_) - offset_);
-        run_ = buffer_.ReadU8();
+        run_ = ReadRun();
         return value;
     }
     if (run_ == kEndMark)

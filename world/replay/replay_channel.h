@@ -37,6 +37,8 @@ public:
 
 private:
     int32_t Clamp(int32_t value) const;
+    bool CanRead(int bits) const;
+    uint8_t ReadRun();
 
     qoBitStream buffer_;
     int bits_;

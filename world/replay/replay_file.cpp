@@ -83,9 +83,11 @@ ReplayFileBuffer Replay::WriteReplay() const
     }
     const auto rawSize = static_cast<uint32_t>(raw);
 
+    // The bit stream adds bits into the bytes it writes, so both buffers start cleared.
     PoolBytes body(static_cast<uint8_t*>(PoolAlloc(rawSize)));
     if (!body)
         return {};
+    std::memset(body.get(), 0, rawSize);
     qoBitStream stream;
     stream.Attach(body.get(), rawSize);
     stream.WriteUInt(channelBytes, 32);
@@ -129,6 +131,7 @@ ReplayFileBuffer Replay::WriteReplay() const
     file.data.reset(static_cast<uint8_t*>(PoolAlloc(file.size)));
     if (!file.data)
         return {};
+    std::memset(file.data.get(), 0, file.size);
     qoBitStream header;
     header.Attach(file.data.get(), file.size);
     header.WriteBits(kMagic, 48);
