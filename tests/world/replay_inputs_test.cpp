@@ -215,6 +215,15 @@ TEST(ReplayInputs, RunsStopAt254AndTheEndMarkIs255)
     }
 }
 
+// What a channel reports holding is what its buffer holds, so a writer never copies past it.
+TEST(ReplayInputs, EndMarksStopAtTheBufferEnd)
+{
+    ReplayChannel channel(4, 0);
+    for (uint32_t i = 0; i < ReplayChannel::kBufferBytes + 100; ++i)
+        channel.WriteEndMark();
+    EXPECT_EQ(channel.BytesUsed(), ReplayChannel::kBufferBytes);
+}
+
 // Inputs that change on every step use 10 or 12 bits a step, so a long enough run fills the channels.
 TEST(ReplayInputs, AFullChannelStopsRecordingAndMarksTheReplayTruncated)
 {
@@ -236,10 +245,11 @@ TEST(ReplayInputs, AFullChannelStopsRecordingAndMarksTheReplayTruncated)
     EXPECT_LT(recorded, steps.size());
     EXPECT_EQ(replay.GetRecordedFrames(), recorded);
 
-    // Further steps are refused too, and finishing still ends every channel.
+    // Further steps are refused too, and finishing still ends every channel, however often it is asked.
     replay.StepInputChannels();
     EXPECT_EQ(replay.GetCurrentFrame(), recorded);
-    replay.FinishRecording();
+    for (int i = 0; i < 100; ++i)
+        replay.FinishRecording();
 
     // What was recorded plays back to its last step, then zeros; the truncated run is not offered as a
     // whole one.

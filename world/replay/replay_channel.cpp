@@ -36,6 +36,9 @@ void ReplayChannel::Record(int32_t value)
 
 void ReplayChannel::WriteEndMark()
 {
+    // A step leaves room for one mark; more marks on a full channel would only run past its end.
+    if (buffer_.BitsLeft() < 8)
+        return;
     buffer_.WriteUInt(kEndMark, 8);
     end_ = std::max(end_, buffer_.GetBytesUsed());
 }
