@@ -14,6 +14,7 @@
 #include "world/segment_records/level_segment_blob.h"
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/level_segment.h"
+#include "world/replay/replay.h"
 
 #include <cmath>
 #include <cstdint>
@@ -240,6 +241,29 @@ void WriteLevelSeeds()
     save("save-game", true);
     scene->Release();
 }
+
+// A short run with inputs on every channel and two followed entities, behind the service's header.
+void WriteReplaySeeds()
+{
+    Replay replay;
+    replay.StartRecording(2, "forest-1a");
+    const uint32_t player = replay.GetUid(5);
+    replay.GetUid(9);
+    for (int step = 0; step < 40; ++step)
+    {
+        replay.SetState({step / 5 % 3 - 1, step / 7 % 3 - 1, step / 3 % 2, step / 11 % 2, step / 13 % 2,
+                         step % 16, (step / 2) % 16, 0});
+        replay.AddReplayFrame(player, {0, step * 4, -step, 4, -1, 0});
+        replay.StepInputChannels();
+    }
+    replay.FinishRecording();
+    const ReplayFileBuffer file = replay.WriteReplay();
+    ServiceReply served;
+    served.Text("VX_RPL").Text("2").U16(4).Text("anna");
+    std::string bytes = served.bytes();
+    bytes.append(reinterpret_cast<const char*>(file.data.get()), file.size);
+    Save("replay", "two-entities", bytes.data(), bytes.size());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -254,5 +278,6 @@ int main(int argc, char** argv)
     WriteServiceReplySeeds();
     WriteLevelSegmentSeeds();
     WriteLevelSeeds();
+    WriteReplaySeeds();
     return 0;
 }
