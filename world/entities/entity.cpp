@@ -58,8 +58,9 @@ qo_entity* qo_entity::Create(asIScriptObject* object, asIScriptEngine* engine, a
         error = "An entity needs a script object";
         return nullptr;
     }
-    const int handleTypeId =
-        type != nullptr ? int(type->GetTypeId()) | asTYPEID_OBJHANDLE : engine->GetTypeIdByDecl("qo_entity@");
+    const int handleTypeId = type != nullptr     ? int(type->GetTypeId()) | asTYPEID_OBJHANDLE
+                             : engine != nullptr ? engine->GetTypeIdByDecl("qo_entity@")
+                                                 : -1;
     error = CheckClass(object->GetObjectType(), handleTypeId);
     if (error != nullptr)
     {
