@@ -338,6 +338,15 @@ TEST_F(EntityWorld, PropsAreStoredOnceWhereTheyLie)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->Props().size(), 1u);
     EXPECT_EQ(backdrop->home_x, -1);
+    // Its group changed since: adding it again still takes it out of the block.
+    backdrop->layer_group = 19;
+    scene_->add_prop(backdrop);
+    EXPECT_EQ(block->Props().size(), 0u);
+    EXPECT_EQ(Segment(-1, 0)->Props().size(), 1u);
+    backdrop->layer_group = 2;
+    scene_->add_prop(backdrop);
+    EXPECT_EQ(block->Props().size(), 1u);
+    EXPECT_EQ(Segment(-1, 0)->Props().size(), 0u);
 
     // Nowhere to store it: it only gets its id.
     qo_prop* away = new qo_prop;

@@ -178,7 +178,7 @@ private:
     // Releases every entity reference of the scene's own lists, and the prepared objects.
     void ReleaseEntities();
     void EnumEntities(AngelScript::asIScriptEngine* engine);
-    // The list that holds the prop now (its segment or block at its home), or null.
+    // The list that holds the prop now (the segment or block at its home), or null.
     SegmentData* PropHome(const qo_prop& prop);
     // The prepared list: emptied, and appended to up to its capacity.
     void ClearPrepared();

@@ -236,12 +236,24 @@ SegmentData* qo_scene::PropHome(const qo_prop& prop)
     {
         return nullptr;
     }
-    if (prop.layer_group <= kHighestBackdropLayer)
+    // The list at the prop's home that holds it: the block's or the segment's, whichever kind its layer
+    // group names first, the other one too in case the group changed since it was stored.
+    LevelSegment* block = segments_->Store().FindLevelBlock(prop.home_x, prop.home_y);
+    SegmentData* lists[] = {block != nullptr ? &block->Contents() : nullptr,
+                            segments_->FindSegment(prop.home_x, prop.home_y)};
+    if (prop.layer_group > kHighestBackdropLayer)
     {
-        LevelSegment* block = segments_->Store().FindLevelBlock(prop.home_x, prop.home_y);
-        return block != nullptr ? &block->Contents() : nullptr;
+        std::swap(lists[0], lists[1]);
     }
-    return segments_->FindSegment(prop.home_x, prop.home_y);
+    for (SegmentData* list : lists)
+    {
+        if (list != nullptr &&
+            std::find(list->Props().begin(), list->Props().end(), &prop) != list->Props().end())
+        {
+            return list;
+        }
+    }
+    return nullptr;
 }
 
 void qo_scene::add_prop(qo_prop* prop)
