@@ -210,6 +210,7 @@ private:
     // an entity dropped while the scripts walk the list stays readable), and the results of the collision
     // queries (object, kind).
     std::vector<AngelScript::asIScriptObject*> prepared_;
+    std::vector<AngelScript::asIScriptObject*> preparedSpare_;
     struct CollisionResult
     {
         void* object;

@@ -316,12 +316,19 @@ void qo_scene::remove_prop(qo_prop* prop)
 
 void qo_scene::ClearPrepared()
 {
-    std::vector<AngelScript::asIScriptObject*> listed = std::move(prepared_);
-    prepared_.clear();
-    prepared_.reserve(kPreparedCapacity);
+    // The old list is released from a local vector, so a script destructor that runs meanwhile and
+    // prepares again finds a list of its own; the buffer is kept for the next call.
+    std::vector<AngelScript::asIScriptObject*> listed;
+    listed.swap(prepared_);
+    prepared_.swap(preparedSpare_);
     for (AngelScript::asIScriptObject* object : listed)
     {
         object->Release();
+    }
+    listed.clear();
+    if (listed.capacity() > preparedSpare_.capacity())
+    {
+        preparedSpare_.swap(listed);
     }
 }
 
