@@ -8,6 +8,7 @@
 #include "audio/audio_scene_api.h"
 #include "graphics/render_scene_api.h"
 #include "world/entities/entity.h"
+#include "world/particles/particle_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_api.h"
 
@@ -22,6 +23,7 @@ inline void RegisterWorld(AngelScript::asIScriptEngine* engine)
 {
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);
+    RegisterParticleApi(engine);
     RegisterEntityApi(engine);
     RegisterSceneApi(engine);
 }
