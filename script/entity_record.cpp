@@ -163,7 +163,8 @@ void WriteScriptObjectProperties(const PersistContext& context, qoBitStream& wri
     WritePersistMembers(context, object, writer);
 }
 
-asIScriptObject* ReadScriptObjectProperties(const PersistContext& context, qoBitStream& reader, uint32_t& uid)
+asIScriptObject* ReadScriptObjectProperties(const PersistContext& context, qoBitStream& reader, uint32_t& uid,
+                                            const EntityClassCheck& accept)
 {
     uid = reader.ReadU32();
     if ((uid & kNoEntityUid) != 0 || reader.Failed())
@@ -173,7 +174,7 @@ asIScriptObject* ReadScriptObjectProperties(const PersistContext& context, qoBit
     const std::string name = ReadName(reader);
     asITypeInfo* type = context.module ? context.module->GetTypeInfoByName(name.c_str()) : nullptr;
     asIScriptObject* object = nullptr;
-    if (type && (type->GetFlags() & asOBJ_SCRIPT_OBJECT) && context.engine)
+    if (type && (type->GetFlags() & asOBJ_SCRIPT_OBJECT) && context.engine && accept && accept(type))
     {
         object = static_cast<asIScriptObject*>(context.engine->CreateScriptObject(type));
     }

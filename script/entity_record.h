@@ -5,6 +5,7 @@
 #include <angelscript.h>
 
 #include <cstdint>
+#include <functional>
 
 class qoBitStream;
 
@@ -20,12 +21,16 @@ inline constexpr uint32_t kNoEntityUid = 0x80000000u;
 void WriteScriptObjectProperties(const PersistContext& context, qoBitStream& writer, uint32_t uid,
                                  AngelScript::asIScriptObject* object);
 
+// Which stored classes a reader may create; a file names the class, so the caller decides.
+using EntityClassCheck = std::function<bool(const AngelScript::asITypeInfo* type)>;
+
 // Reads one record: creates a script object of the stored class, sets properties 2 to 8 and the persisted
-// members. Returns it with one reference for the caller, who attaches it to the entity that its property
-// 0 holds; `uid` receives the stored uid. Null when the uid marks no entity, or when the class does not
-// exist in the module (the rest of that record is then skipped, so the reader stays in step).
+// members. Returns it with one reference for the caller, who takes the entity that its property 0 holds;
+// `uid` receives the stored uid. Null when the uid marks no entity, or when the class does not exist in
+// the module or `accept` refuses it (the rest of that record is then skipped, so the reader stays in
+// step, and nothing is created).
 AngelScript::asIScriptObject* ReadScriptObjectProperties(const PersistContext& context, qoBitStream& reader,
-                                                         uint32_t& uid);
+                                                         uint32_t& uid, const EntityClassCheck& accept);
 
 // Reads past one record, creating nothing; returns its enemy contribution (the life of an "enemy_" kind).
 int SkipEntityRecord(qoBitStream& reader);

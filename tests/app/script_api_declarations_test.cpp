@@ -636,6 +636,47 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "camera get_camera()"},
     {"qo_scene", Kind::Method, "void set_camera(camera)"},
     {"qo_scene", Kind::Method, "void set_particle_engine(qo_particle_engine@)"},
+    {"qo_scene", Kind::Method, "void add_prop(qo_prop@)"},
+    {"qo_scene", Kind::Method, "void remove_prop(qo_prop@)"},
+    {"qo_scene", Kind::Method, "void add_entity(qo_entity@, int)"},
+    {"qo_scene", Kind::Method, "void remove_entity(qo_entity@)"},
+    {"qo_scene", Kind::Method, "int prepare_all()"},
+    {"qo_scene", Kind::Method, "int prepare_step()"},
+    {"qo_scene", Kind::Method, "int prepare_draw()"},
+    {"qo_scene", Kind::Method, "entity_base@ get_prepared_element(int)"},
+
+    // qo_entity
+    {"qo_entity", Kind::Factory, "qo_entity@ f(entity_base@)"},
+    {"qo_entity", Kind::Method, "int get_index()"},
+    {"qo_entity", Kind::Method, "uint get_uid()"},
+    {"qo_entity", Kind::Method, "void set_stream_step(bool)"},
+    {"qo_entity", Kind::Method, "void set_stream_out(bool)"},
+    {"qo_entity", Kind::Method, "void set_stream_persist(bool)"},
+
+    // qo_prop
+    {"qo_prop", Kind::Factory, "qo_prop@ f()"},
+    {"qo_prop", Kind::Method, "float get_x()"},
+    {"qo_prop", Kind::Method, "void set_x(float)"},
+    {"qo_prop", Kind::Method, "float get_y()"},
+    {"qo_prop", Kind::Method, "void set_y(float)"},
+    {"qo_prop", Kind::Method, "float get_rotation()"},
+    {"qo_prop", Kind::Method, "void set_rotation(float)"},
+    {"qo_prop", Kind::Method, "float get_scale_x()"},
+    {"qo_prop", Kind::Method, "void set_scale_x(float)"},
+    {"qo_prop", Kind::Method, "float get_scale_y()"},
+    {"qo_prop", Kind::Method, "void set_scale_y(float)"},
+    {"qo_prop", Kind::Method, "uint get_prop_set()"},
+    {"qo_prop", Kind::Method, "void set_prop_set(uint)"},
+    {"qo_prop", Kind::Method, "uint get_prop_group()"},
+    {"qo_prop", Kind::Method, "void set_prop_group(uint)"},
+    {"qo_prop", Kind::Method, "uint get_prop_index()"},
+    {"qo_prop", Kind::Method, "void set_prop_index(uint)"},
+    {"qo_prop", Kind::Method, "uint get_palette()"},
+    {"qo_prop", Kind::Method, "void set_palette(uint)"},
+    {"qo_prop", Kind::Method, "uint get_layer_group()"},
+    {"qo_prop", Kind::Method, "void set_layer_group(uint)"},
+    {"qo_prop", Kind::Method, "uint get_layer_sub()"},
+    {"qo_prop", Kind::Method, "void set_layer_sub(uint)"},
 
     // qo_scene (scene registration)
     {"qo_scene", Kind::Method, "void update()"},
@@ -657,6 +698,10 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "void save_checkpoint(bool, const string &in)"},
     {"qo_scene", Kind::Method, "void load_checkpoint()"},
     {"qo_scene", Kind::Method, "void load_save_game(const string &in)"},
+    {"qo_scene", Kind::Method, "int prepare_step_initialise()"},
+    {"qo_scene", Kind::Method, "int prepare_step_stream_out()"},
+    {"qo_scene", Kind::Method, "void add_entity_streaming(qo_entity@, bool)"},
+    {"qo_scene", Kind::Method, "entity_base@ get_entity_by_uid(uint)"},
 
     // tile_info
     {"tile_info", Kind::Method, "bool is_solid()"},
@@ -723,6 +768,8 @@ const TypeKind kTypeKinds[] = {
     {"http_score", asOBJ_VALUE}, // holds a string: copied and destroyed as a class
     {"file", asOBJ_REF},
     {"qo_scene", asOBJ_REF | asOBJ_GC},
+    {"qo_entity", asOBJ_REF | asOBJ_GC},
+    {"qo_prop", asOBJ_REF},
     {"tile_info", kPlainValue},
     {"level_stats", kPlainValue},
 };

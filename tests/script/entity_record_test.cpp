@@ -47,6 +47,9 @@ class lamp
 }
 )";
 
+// The classes a reader creates are the caller's choice; these tests take any.
+const EntityClassCheck kAnyClass = [](const asITypeInfo*) { return true; };
+
 class EntityRecord : public testing::Test
 {
 protected:
@@ -144,7 +147,7 @@ TEST_F(EntityRecord, ReadingCreatesTheObjectWithItsBoundPropertiesAndMembers)
 
     stream.SetPosition(0);
     uint32_t uid = 0;
-    asIScriptObject* read = ReadScriptObjectProperties(context_, stream, uid);
+    asIScriptObject* read = ReadScriptObjectProperties(context_, stream, uid, kAnyClass);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(uid, 42u);
     EXPECT_STREQ(read->GetObjectType()->GetName(), "enemy_stoneboss");
@@ -199,7 +202,7 @@ TEST_F(EntityRecord, AUidWithTheTopBitSetEndsTheRecordAtOnce)
     stream.WriteUInt(0x3F, 6); // what would follow is not read
     stream.SetPosition(0);
     uint32_t uid = 0;
-    EXPECT_EQ(ReadScriptObjectProperties(context_, stream, uid), nullptr);
+    EXPECT_EQ(ReadScriptObjectProperties(context_, stream, uid, kAnyClass), nullptr);
     EXPECT_EQ(uid, kNoEntityUid | 5);
     EXPECT_EQ(stream.GetPosition(), 32u);
     stream.SetPosition(0);
@@ -229,12 +232,27 @@ TEST_F(EntityRecord, ARecordOfAnUnknownClassIsSkippedWhole)
 
     stream.SetPosition(0);
     uint32_t uid = 0;
-    EXPECT_EQ(ReadScriptObjectProperties(context_, stream, uid), nullptr);
-    asIScriptObject* next = ReadScriptObjectProperties(context_, stream, uid);
+    EXPECT_EQ(ReadScriptObjectProperties(context_, stream, uid, kAnyClass), nullptr);
+    const uint32_t lampStart = stream.GetPosition();
+    asIScriptObject* next = ReadScriptObjectProperties(context_, stream, uid, kAnyClass);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(uid, 10u);
     EXPECT_FLOAT_EQ(Property<float>(next, 3), 6.0f);
     next->Release();
+    EXPECT_FALSE(stream.Failed());
+
+    // A class the caller refuses is skipped the same way, and never constructed.
+    const uint32_t lampEnd = stream.GetPosition();
+    stream.SetPosition(lampStart);
+    std::string asked;
+    const EntityClassCheck noLamps = [&](const asITypeInfo* type)
+    {
+        asked = type->GetName();
+        return asked != "lamp";
+    };
+    EXPECT_EQ(ReadScriptObjectProperties(context_, stream, uid, noLamps), nullptr);
+    EXPECT_EQ(asked, "lamp");
+    EXPECT_EQ(stream.GetPosition(), lampEnd);
     EXPECT_FALSE(stream.Failed());
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,8 +73,11 @@ public:
         }
     }
 
-    // A host whose module is built from `source` (the script dialect, "persist" marks included).
-    std::unique_ptr<ScriptHost> Host(const std::string& source)
+    // A host whose module is built from `source` (the script dialect, "persist" marks included), after
+    // `registration` (a subsystem's registrars, say) has run on its engine.
+    std::unique_ptr<ScriptHost>
+    Host(const std::string& source,
+         const std::function<void(AngelScript::asIScriptEngine*)>& registration = {})
     {
         dir_.Write("content_src/scripts/source/main.cpp", source);
         auto host =
@@ -83,6 +87,10 @@ public:
         {
             RegisterStandInVec2(engine);
             RegisterPersistAndUtilities(engine);
+            if (registration)
+            {
+                registration(engine);
+            }
         }
         const bool quiet = std::getenv("PERSIST_TEST_VERBOSE") == nullptr;
         if (quiet)

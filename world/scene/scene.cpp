@@ -24,7 +24,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
     if (!name.empty())
     {
         SetCurrentScene(this);
-        segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_);
+        segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_, this);
         // Where the game's own levels are saved.
         std::error_code ignored;
         std::filesystem::create_directories("content/levels2", ignored);
@@ -103,18 +103,7 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
             engine->GCEnumCallback(held);
         }
     }
-    for (qo_entity* entity : entities_)
-    {
-        engine->GCEnumCallback(entity);
-    }
-    for (qo_entity* entity : pendingEntities_)
-    {
-        engine->GCEnumCallback(entity);
-    }
-    for (const auto& [uid, entity] : entitiesByUid_)
-    {
-        engine->GCEnumCallback(entity);
-    }
+    EnumEntities(engine);
 }
 
 void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
@@ -123,10 +112,8 @@ void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
     renderScene_.reset();
     fluid_.reset();
     audioScene_.reset();
-    // Entities join these lists with their own release; until then the lists stay empty.
-    entities_.clear();
-    pendingEntities_.clear();
-    entitiesByUid_.clear();
+    ReleaseEntities();
+    // Its segments free their entities, which this scene no longer lists.
     segments_.reset();
 }
 
@@ -177,7 +164,7 @@ void qo_scene::process_pending()
     {
         segments_->ProcessPending();
     }
-    // Entities waiting to join or leave a segment are applied here once the scene holds entities.
+    ApplyPendingEntities();
 }
 
 void qo_scene::set_camera(camera view)

@@ -21,6 +21,7 @@ class qo_audio_scene;
 class qo_entity;
 class qo_fluid;
 class qo_particle_engine;
+class qo_prop;
 class qo_render_scene;
 class ScriptHost;
 
@@ -106,6 +107,34 @@ public:
     void set_tile(int32_t x, int32_t y, uint32_t layer, bool solid, int16_t shape, uint8_t spriteSet,
                   uint8_t spriteTile, uint8_t palette);
 
+    // Entities and props. Each borrows the handle it is given (the script bindings release it).
+    // add_entity lists the entity for prepare_step and prepare_draw when `unlisted` is 0; a full list (4096)
+    // takes no more.
+    void add_entity(qo_entity* entity, int32_t unlisted);
+    // Queues an entity of this scene for removal from its segment.
+    void remove_entity(qo_entity* entity);
+    // Queues the entity for its segment; a persistent one gets a uid (when it has none) and a uid map entry.
+    void add_entity_streaming(qo_entity* entity, bool persist);
+    // The script object of the entity with that uid, with a reference for the caller, or null.
+    AngelScript::asIScriptObject* get_entity_by_uid(uint32_t uid);
+    // Stores the prop in the resident segment (or, for backdrop layer groups, the block) holding its
+    // position, once; a prop without an id gets the next one.
+    void add_prop(qo_prop* prop);
+    void remove_prop(qo_prop* prop);
+
+    // Prepared lists: each refills the list (4096 at most) and returns its length.
+    int32_t prepare_all();
+    int32_t prepare_step();
+    int32_t prepare_draw();
+    int32_t prepare_step_initialise();
+    int32_t prepare_step_stream_out();
+    // The i-th listed script object with a reference for the caller, or null outside the list.
+    AngelScript::asIScriptObject* get_prepared_element(int32_t i);
+
+    const std::vector<qo_entity*>& Entities() const { return entities_; }
+    const std::vector<qo_entity*>& PendingEntities() const { return pendingEntities_; }
+    const std::map<uint32_t, qo_entity*>& EntitiesByUid() const { return entitiesByUid_; }
+
     uint32_t get_segment_level_uid(int32_t x, int32_t y);
     void set_segment_level_uid(int32_t x, int32_t y, uint32_t uid);
     level_stats get_level_stats(uint32_t);
@@ -144,6 +173,19 @@ private:
     void UpdateWindObstacles();
     // World units per tile and tiles per segment of a layer (48 and 16 unless the layer is missing).
     int32_t SegmentWorldSize(uint32_t layer) const;
+    // The pending entity step of process_pending.
+    void ApplyPendingEntities();
+    // Releases every entity reference of the scene's own lists, and the prepared objects.
+    void ReleaseEntities();
+    void EnumEntities(AngelScript::asIScriptEngine* engine);
+    // The list that holds the prop now (the segment or block at its home), or null.
+    SegmentData* PropHome(const qo_prop& prop);
+    // The prepared list: emptied, and appended to up to its capacity.
+    void ClearPrepared();
+    void Prepare(const qo_entity& entity);
+    // The listed entities of the scene's list, then the state-1 entities of the segments around the
+    // camera (with `testPosition`, only those inside their segment's grown square).
+    void PrepareListedAndNearby(bool testPosition);
 
     uint32_t refWord_ = 1;
     Services services_;
@@ -164,9 +206,11 @@ private:
     std::vector<qo_entity*> entities_;
     std::vector<qo_entity*> pendingEntities_;
     std::map<uint32_t, qo_entity*> entitiesByUid_;
-    // The script objects the prepare operations list for the step and draw loops, and the results of
-    // the collision queries (object, kind).
+    // The script objects the prepare operations list for the step and draw loops (one reference each, so
+    // an entity dropped while the scripts walk the list stays readable), and the results of the collision
+    // queries (object, kind).
     std::vector<AngelScript::asIScriptObject*> prepared_;
+    std::vector<AngelScript::asIScriptObject*> preparedSpare_;
     struct CollisionResult
     {
         void* object;

@@ -5,6 +5,11 @@
 #include "script/engine_globals.h"
 #include "script/script_host.h"
 #include "world/level_control/level_control_api.h"
+#include "world/entities/entity.h"
+#include "world/entities/entity_api.h"
+#include "world/entities/gc_behaviours.h"
+#include "world/props/prop.h"
+#include "world/props/prop_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/level_stats_api.h"
@@ -41,45 +46,66 @@ struct Method
     asSFuncPtr function;
 };
 
-void RegisterMethods(asIScriptEngine* engine, const Method* begin, const Method* end)
+void RegisterMethods(asIScriptEngine* engine, const Method* begin, const Method* end,
+                     asECallConvTypes convention = asCALL_THISCALL)
 {
     for (const Method* method = begin; method != end; ++method)
     {
         CheckRegistration(
-            engine->RegisterObjectMethod("qo_scene", method->declaration, method->function, asCALL_THISCALL),
+            engine->RegisterObjectMethod("qo_scene", method->declaration, method->function, convention),
             method->declaration);
     }
+}
+
+// The methods that take a handle release it, as every native taking a handle does.
+template <typename T> void ReleaseHandle(T* handle)
+{
+    if (handle != nullptr)
+    {
+        handle->Release();
+    }
+}
+
+void AddEntity(qo_scene* scene, qo_entity* entity, int32_t unlisted)
+{
+    scene->add_entity(entity, unlisted);
+    ReleaseHandle(entity);
+}
+
+void RemoveEntity(qo_scene* scene, qo_entity* entity)
+{
+    scene->remove_entity(entity);
+    ReleaseHandle(entity);
+}
+
+void AddEntityStreaming(qo_scene* scene, qo_entity* entity, bool persist)
+{
+    scene->add_entity_streaming(entity, persist);
+    ReleaseHandle(entity);
+}
+
+void AddProp(qo_scene* scene, qo_prop* prop)
+{
+    scene->add_prop(prop);
+    ReleaseHandle(prop);
+}
+
+void RemoveProp(qo_scene* scene, qo_prop* prop)
+{
+    scene->remove_prop(prop);
+    ReleaseHandle(prop);
 }
 } // namespace
 
 void RegisterEntityApi(asIScriptEngine* engine)
 {
+    CheckRegistration(engine->RegisterInterface("entity_base"), "entity_base");
     const char* type = "qo_scene";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF | asOBJ_GC), type);
-    struct Behaviour
-    {
-        asEBehaviours behaviour;
-        const char* declaration;
-        asSFuncPtr function;
-        asECallConvTypes convention;
-    };
-    const Behaviour behaviours[] = {
-        {asBEHAVE_FACTORY, "qo_scene@ f(uint, uint, const string &in)", asFUNCTION(SceneFactory),
-         asCALL_CDECL},
-        {asBEHAVE_ADDREF, "void f()", asMETHOD(qo_scene, AddRef), asCALL_THISCALL},
-        {asBEHAVE_RELEASE, "void f()", asMETHOD(qo_scene, Release), asCALL_THISCALL},
-        {asBEHAVE_SETGCFLAG, "void f()", asMETHOD(qo_scene, SetGCFlag), asCALL_THISCALL},
-        {asBEHAVE_GETGCFLAG, "bool f()", asMETHOD(qo_scene, GetGCFlag), asCALL_THISCALL},
-        {asBEHAVE_GETREFCOUNT, "int f()", asMETHOD(qo_scene, GetRefCount), asCALL_THISCALL},
-        {asBEHAVE_ENUMREFS, "void f(int&in)", asMETHOD(qo_scene, EnumReferences), asCALL_THISCALL},
-        {asBEHAVE_RELEASEREFS, "void f(int&in)", asMETHOD(qo_scene, ReleaseAllReferences), asCALL_THISCALL},
-    };
-    for (const Behaviour& behaviour : behaviours)
-    {
-        CheckRegistration(engine->RegisterObjectBehaviour(type, behaviour.behaviour, behaviour.declaration,
-                                                          behaviour.function, behaviour.convention),
-                          std::string("qo_scene ") + behaviour.declaration);
-    }
+    RegisterEntityTypes(engine);
+    RegisterPropType(engine);
+    RegisterCollectedBehaviours<qo_scene>(engine, type, "qo_scene@ f(uint, uint, const string &in)",
+                                          asFUNCTION(SceneFactory));
 
     const Method methods[] = {
         {"void set_layer_scale(uint, float) property", asMETHOD(qo_scene, set_layer_scale)},
@@ -103,8 +129,19 @@ void RegisterEntityApi(asIScriptEngine* engine)
         {"vec2 get_filth_change_position(int) property", asMETHOD(qo_scene, get_filth_change_position)},
         {"camera get_camera() property", asMETHOD(qo_scene, get_camera)},
         {"void set_camera(camera) property", asMETHOD(qo_scene, set_camera)},
+        {"int prepare_all()", asMETHOD(qo_scene, prepare_all)},
+        {"int prepare_step()", asMETHOD(qo_scene, prepare_step)},
+        {"int prepare_draw()", asMETHOD(qo_scene, prepare_draw)},
+        {"entity_base@ get_prepared_element(int) property", asMETHOD(qo_scene, get_prepared_element)},
     };
     RegisterMethods(engine, std::begin(methods), std::end(methods));
+    const Method handleMethods[] = {
+        {"void add_prop(qo_prop@)", asFUNCTION(AddProp)},
+        {"void remove_prop(qo_prop@)", asFUNCTION(RemoveProp)},
+        {"void add_entity(qo_entity@, int)", asFUNCTION(AddEntity)},
+        {"void remove_entity(qo_entity@)", asFUNCTION(RemoveEntity)},
+    };
+    RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
 }
 
 void RegisterSceneApi(asIScriptEngine* engine)
@@ -123,7 +160,14 @@ void RegisterSceneApi(asIScriptEngine* engine)
         {"void set_tile(int, int, uint, tile_info)",
          asMETHODPR(qo_scene, set_tile, (int32_t, int32_t, uint32_t, tile_info), void)},
         {"tile_info get_tile(int, int, uint)", asMETHOD(qo_scene, get_tile)},
+        {"int prepare_step_initialise()", asMETHOD(qo_scene, prepare_step_initialise)},
+        {"int prepare_step_stream_out()", asMETHOD(qo_scene, prepare_step_stream_out)},
+        {"entity_base@ get_entity_by_uid(uint) property", asMETHOD(qo_scene, get_entity_by_uid)},
     };
     RegisterMethods(engine, std::begin(methods), std::end(methods));
+    const Method handleMethods[] = {
+        {"void add_entity_streaming(qo_entity@, bool)", asFUNCTION(AddEntityStreaming)},
+    };
+    RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
     RegisterLevelControlApi(engine);
 }

@@ -2,11 +2,11 @@
 
 #include <angelscript.h>
 
-// The entity registration: qo_scene with its factory, collector behaviours, camera, render and audio
-// scene, wind fluid, particle engine, layer, star and filth-change accessors. Comes after the particle
-// and HTTP registrations.
+// The entity registration: entity_base, qo_scene, qo_entity and qo_prop; the scene's factory, collector
+// behaviours, entities, props, prepared lists, camera, render and audio scene, wind fluid, particle
+// engine, layer, star and filth-change accessors. Comes after the particle and HTTP registrations.
 void RegisterEntityApi(AngelScript::asIScriptEngine* engine);
 
-// The scene registration: tile_info and level_stats, and the scene's streaming, tile, segment and level
-// file methods. Needs RegisterEntityApi first.
+// The scene registration: tile_info and level_stats, and the scene's streaming, streamed-entity, tile,
+// segment and level file methods. Needs RegisterEntityApi first.
 void RegisterSceneApi(AngelScript::asIScriptEngine* engine);

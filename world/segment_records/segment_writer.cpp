@@ -2,6 +2,7 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "world/segment_records/entity_records.h"
 #include "world/segment_records/filth_records.h"
 #include "world/segment_records/prop_records.h"
 #include "world/segment_records/segment_header.h"
@@ -11,12 +12,30 @@
 
 namespace
 {
-uint32_t WriteRecords(qoBitStream& writer, SegmentData& segment, const SegmentData* stored)
+// The stored blob's entity records, read in place by the entity writer: each pass starts them afresh.
+struct StoredEntities
+{
+    const SegmentBlob* blob = nullptr;
+    EntityRecordsAt at;
+};
+
+uint32_t WriteRecords(qoBitStream& writer, SegmentData& segment, const SegmentData* stored,
+                      const StoredEntities& storedEntities)
 {
     uint32_t kinds = 0;
     kinds |= WriteTileRecords(writer, segment, stored, segment.counters) ? uint32_t(kKindTiles) : 0u;
     kinds |= WriteFilthRecords(writer, segment, stored, segment.counters) ? uint32_t(kKindFilth) : 0u;
     kinds |= WritePropRecords(writer, segment, stored) ? uint32_t(kKindProps) : 0u;
+    qoBitStream reader;
+    if (storedEntities.at.present)
+    {
+        reader.Attach(storedEntities.blob->Data(), uint32_t(storedEntities.blob->Size()));
+        reader.SetPosition(storedEntities.at.bit);
+    }
+    kinds |=
+        WriteEntityRecords(writer, segment, storedEntities.at.present ? &reader : nullptr, segment.counters)
+            ? uint32_t(kKindEntities)
+            : 0u;
     return kinds;
 }
 } // namespace
@@ -24,16 +43,18 @@ uint32_t WriteRecords(qoBitStream& writer, SegmentData& segment, const SegmentDa
 SegmentBlob WriteSegment(SegmentData& segment, uint8_t cellX, uint8_t cellY, const SegmentBlob* stored)
 {
     std::unique_ptr<SegmentData> old;
+    StoredEntities storedEntities;
     if (stored != nullptr && *stored)
     {
         old = std::make_unique<SegmentData>(segment.X(), segment.Y(), segment.Size(), segment.LayerCount());
-        ReadSegmentRecords(*old, *stored);
+        ReadSegmentRecords(*old, *stored, &storedEntities.at);
+        storedEntities.blob = stored;
     }
 
     qoBitStream measure;
     measure.SetPosition(kSegmentHeaderBytes * 8);
     segment.counters = {};
-    WriteRecords(measure, segment, old.get());
+    WriteRecords(measure, segment, old.get(), storedEntities);
     const uint32_t size = measure.GetBytesUsed();
     if (size == kSegmentHeaderBytes && segment.levelUid == 0)
     {
@@ -49,7 +70,7 @@ SegmentBlob WriteSegment(SegmentData& segment, uint8_t cellX, uint8_t cellY, con
     writer.Attach(static_cast<void*>(blob.Data()), size);
     writer.SetPosition(kSegmentHeaderBytes * 8);
     segment.counters = {};
-    const uint32_t kinds = WriteRecords(writer, segment, old.get());
+    const uint32_t kinds = WriteRecords(writer, segment, old.get(), storedEntities);
     if (kinds == 0 && segment.levelUid == 0)
     {
         return {};
@@ -69,7 +90,8 @@ SegmentBlob WriteSegment(SegmentData& segment, uint8_t cellX, uint8_t cellY, con
     return blob;
 }
 
-bool ReadSegmentRecords(SegmentData& segment, const uint8_t* data, size_t size)
+bool ReadSegmentRecords(SegmentData& segment, const uint8_t* data, size_t size,
+                        EntityRecordsAt* leaveEntities)
 {
     SegmentHeader header;
     if (!ReadSegmentHeader(data, size, header))
@@ -95,6 +117,18 @@ bool ReadSegmentRecords(SegmentData& segment, const uint8_t* data, size_t size)
     if ((header.kinds & kKindProps) != 0 && !reader.Failed())
     {
         ReadPropRecords(reader, segment);
+    }
+    if ((header.kinds & kKindEntities) != 0 && !reader.Failed())
+    {
+        if (leaveEntities != nullptr)
+        {
+            leaveEntities->present = true;
+            leaveEntities->bit = reader.GetPosition();
+        }
+        else
+        {
+            ReadEntityRecords(reader, segment);
+        }
     }
     if (reader.Failed())
     {

@@ -27,6 +27,18 @@ constexpr int32_t PositiveMod(int32_t value, int32_t divisor)
 // and values beyond the grid are clamped, so no conversion ever leaves the integer range.
 int32_t TruncateWorld(float value);
 
+// Whether (x, y) lies in the square of cell (cellX, cellY), `size` units wide, grown by `margin` on every
+// side, edges included. Segments keep what moves past their edge by a little (16 units) before handing it
+// on, so that something on a border does not change segments every frame.
+inline bool InsideSquare(float x, float y, int32_t cellX, int32_t cellY, int32_t size, int32_t margin)
+{
+    const float left = float(cellX) * float(size) - float(margin);
+    const float top = float(cellY) * float(size) - float(margin);
+    const float right = float(cellX + 1) * float(size) + float(margin);
+    const float bottom = float(cellY + 1) * float(size) + float(margin);
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
 // Slot of segment (x, y) in a ring of n x n slots: each coordinate wraps into 0 .. n - 1.
 constexpr int32_t RingSlotOf(int32_t x, int32_t y, int32_t n)
 {

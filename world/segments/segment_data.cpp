@@ -1,8 +1,11 @@
 #include "world/segments/segment_data.h"
 
+#include "world/entities/entity.h"
 #include "world/props/prop.h"
+#include "world/scene/scene.h"
 
 #include <algorithm>
+#include <utility>
 
 SegmentData::SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCount)
     : x_(x), y_(y), size_(std::max<uint32_t>(size, 1)), layers_(layerCount)
@@ -14,6 +17,19 @@ SegmentData::~SegmentData()
     for (qo_prop* prop : props_)
     {
         prop->Release();
+    }
+    // Taken out first: a script destructor that runs on the last release must not find them here.
+    const std::vector<qo_entity*> entities = std::move(entities_);
+    entities_.clear();
+    for (qo_entity* entity : entities)
+    {
+        entity->state = qo_entity::kFree;
+        entity->segment = nullptr;
+        if (scene != nullptr)
+        {
+            scene->remove_entity(entity);
+        }
+        entity->Release();
     }
 }
 
@@ -93,4 +109,39 @@ qo_prop* SegmentData::TakeProp(size_t index)
     qo_prop* prop = props_[index];
     props_.erase(props_.begin() + std::ptrdiff_t(index));
     return prop;
+}
+
+void SegmentData::AddEntity(qo_entity* entity)
+{
+    entity->AddRef();
+    entity->segment = this;
+    entities_.push_back(entity);
+}
+
+bool SegmentData::RemoveEntity(qo_entity* entity)
+{
+    const auto it = std::find(entities_.begin(), entities_.end(), entity);
+    if (it == entities_.end())
+    {
+        return false;
+    }
+    entities_.erase(it);
+    entity->segment = nullptr;
+    entity->Release();
+    return true;
+}
+
+qo_entity* SegmentData::FindEntity(uint32_t uid) const
+{
+    const auto it =
+        std::find_if(entities_.begin(), entities_.end(), [uid](const qo_entity* e) { return e->uid == uid; });
+    return it == entities_.end() ? nullptr : *it;
+}
+
+qo_entity* SegmentData::TakeEntity(size_t index)
+{
+    qo_entity* entity = entities_[index];
+    entities_.erase(entities_.begin() + std::ptrdiff_t(index));
+    entity->segment = nullptr;
+    return entity;
 }

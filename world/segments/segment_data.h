@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+class qo_entity;
 class qo_prop;
+class qo_scene;
 
 // The four per-segment counts that segment blobs carry in their header and the level statistics add up.
 // A blob written against a stored one holds the changes' counts, which may be negative.
@@ -19,13 +21,14 @@ struct SegmentCounters
     int32_t filthBlocks = 0;
 };
 
-// A resident segment: its tile layers, filth table and props. Cells outside the segment are clamped to
-// its last row or column; layers past the count read as empty and are never written.
+// A resident segment: its tile layers, filth table, props and entities. Cells outside the segment are clamped
+// to its last row or column; layers past the count read as empty and are never written.
 class SegmentData
 {
 public:
     SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCount);
-    // Lets go of the props it holds.
+    // Lets go of the props and entities it holds; each entity is freed (state 0, no segment) and removed
+    // from the segment's scene.
     ~SegmentData();
     SegmentData(const SegmentData&) = delete;
     SegmentData& operator=(const SegmentData&) = delete;
@@ -59,9 +62,22 @@ public:
     // Hands the segment's reference over to the caller.
     qo_prop* TakeProp(size_t index);
 
+    // The entities the segment holds, one reference each: those in state 1, and those read from a blob
+    // that wait to be handed to the scene. An entity's `segment` names the segment while it is listed.
+    const std::vector<qo_entity*>& Entities() const { return entities_; }
+    // Takes a reference of its own.
+    void AddEntity(qo_entity* entity);
+    // Drops the segment's reference; false when the entity is not here.
+    bool RemoveEntity(qo_entity* entity);
+    qo_entity* FindEntity(uint32_t uid) const;
+    // Hands the segment's reference over to the caller.
+    qo_entity* TakeEntity(size_t index);
+
     bool Changed() const { return changed_[0] != 0 || changed_[1] != 0; }
     void ClearChanged() { changed_[0] = changed_[1] = 0; }
 
+    // The scene whose entities the segment holds; null for segments outside any scene.
+    qo_scene* scene = nullptr;
     uint32_t levelUid = 0;
     SegmentCounters counters;
     // The header version of the blob last read into it.
@@ -77,4 +93,5 @@ private:
     std::vector<std::unique_ptr<TileCell[]>> layers_;
     std::unique_ptr<FilthEntry[]> filth_;
     std::vector<qo_prop*> props_;
+    std::vector<qo_entity*> entities_;
 };

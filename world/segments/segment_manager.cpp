@@ -15,11 +15,7 @@ constexpr uint32_t kMaxLayers = 256; // the tile records name their layer in 8 b
 
 bool OutsideSquare(const qo_prop& prop, int32_t x, int32_t y, int32_t size, int32_t margin)
 {
-    const float left = float(x) * float(size) - float(margin);
-    const float top = float(y) * float(size) - float(margin);
-    const float right = float(x + 1) * float(size) + float(margin);
-    const float bottom = float(y + 1) * float(size) + float(margin);
-    return !(prop.x >= left && prop.x <= right && prop.y >= top && prop.y <= bottom);
+    return !InsideSquare(prop.x, prop.y, x, y, size, margin);
 }
 
 void AddHeaderCounters(const SegmentBlob& blob, SegmentCounters& sum, uint32_t* levelUid = nullptr)
@@ -40,8 +36,8 @@ void AddHeaderCounters(const SegmentBlob& blob, SegmentCounters& sum, uint32_t* 
 }
 } // namespace
 
-SegmentManager::SegmentManager(uint32_t layerCount, int32_t ringSize)
-    : layerCount_(std::min(layerCount, kMaxLayers)), ringSize_(std::max(ringSize, 1)),
+SegmentManager::SegmentManager(uint32_t layerCount, int32_t ringSize, qo_scene* scene)
+    : scene_(scene), layerCount_(std::min(layerCount, kMaxLayers)), ringSize_(std::max(ringSize, 1)),
       ring_(size_t(ringSize_) * size_t(ringSize_))
 {
 }
@@ -129,15 +125,18 @@ void SegmentManager::Update(int32_t cameraX, int32_t cameraY)
         {
             if (SegmentData* segment = FindSegment(x, y))
             {
+                RehomeEntities(*segment);
                 RehomeProps(*segment);
             }
         }
     }
+    RemoveBorderEntities();
     RehomeBackdropProps(cameraX, cameraY);
 }
 
 void SegmentManager::PrepareNewSegment(SegmentData& segment)
 {
+    HandOverEntities(segment);
     if (!segment.HasLayer(kMainLayer))
     {
         return;
@@ -235,6 +234,7 @@ std::unique_ptr<SegmentData> SegmentManager::StreamIn(int32_t x, int32_t y)
         }
     }
     auto segment = std::make_unique<SegmentData>(x, y, kSegmentTiles, layerCount_);
+    segment->scene = scene_;
     const int32_t slot = BlockSlotOf(x, y);
     if (level->Slot(slot))
     {

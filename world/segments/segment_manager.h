@@ -7,6 +7,13 @@
 #include <memory>
 #include <vector>
 
+class qo_scene;
+
+namespace AngelScript
+{
+class asIScriptEngine;
+}
+
 // The level statistics the scripts read: counts of the play state against the level's totals.
 struct level_stats
 {
@@ -24,7 +31,8 @@ struct level_stats
 class SegmentManager
 {
 public:
-    SegmentManager(uint32_t layerCount, int32_t ringSize = 32);
+    // Segments streamed in hand their entities to `scene` (none without a scene).
+    SegmentManager(uint32_t layerCount, int32_t ringSize = 32, qo_scene* scene = nullptr);
     ~SegmentManager();
     SegmentManager(const SegmentManager&) = delete;
     SegmentManager& operator=(const SegmentManager&) = delete;
@@ -56,6 +64,10 @@ public:
     void SetSegmentLevelUid(int32_t x, int32_t y, uint32_t uid);
     level_stats GetLevelStats();
 
+    // Reports to the collector the entities of every resident and queued segment and of every block's
+    // contents in both maps.
+    void EnumEntities(AngelScript::asIScriptEngine* engine);
+
     SegmentStore& Store() { return store_; }
     uint32_t LayerCount() const { return layerCount_; }
     int32_t RingSize() const { return ringSize_; }
@@ -74,9 +86,16 @@ private:
     SegmentData* FindPending(int32_t x, int32_t y);
     void PrepareNewSegment(SegmentData& segment);
     void RehomeProps(SegmentData& segment);
+    // A new segment's entities go to the scene as streamed entities.
+    void HandOverEntities(SegmentData& segment);
+    // State-1 entities that left the segment's grown square move to the resident segment holding them.
+    void RehomeEntities(SegmentData& segment);
+    // Non-persistent entities of the ring three segments inside the window leave the scene.
+    void RemoveBorderEntities();
     void RehomeBackdropProps(int32_t cameraX, int32_t cameraY);
     void MergeChangesIntoLevel();
 
+    qo_scene* scene_;
     uint32_t layerCount_;
     int32_t ringSize_;
     int32_t cameraX_ = 0;
