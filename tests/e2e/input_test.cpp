@@ -88,12 +88,15 @@ TEST(GameInput, KeysAndMouseSentToTheWindowReachTheScripts)
     }
     EXPECT_TRUE(sawA) << game.Output();
     // Taps far shorter than a frame: down and up arrive together, between two reads of the keys.
-    for (int tap = 0; tap < 5; ++tap)
+    // Each tap is sent once the one before was counted and a later frame saw the key up: two taps without
+    // a frame between them rightly count as one press.
+    for (int tap = 1; tap <= 5; ++tap)
     {
         xvfb.Run({"xdotool", "keydown", "--delay", "0", "c", "keyup", "--delay", "0", "c"});
-        std::this_thread::sleep_for(150ms);
+        ASSERT_TRUE(game.process().WaitForOutput("input: C taps " + std::to_string(tap) + "\n", 5s))
+            << game.Output();
+        std::this_thread::sleep_for(300ms);
     }
-    EXPECT_TRUE(game.process().WaitForOutput("input: C taps 5\n", 5s)) << game.Output();
     xvfb.Run({"xdotool", "keydown", "shift", "sleep", "0.1", "keydown", "b", "sleep", "0.2", "keyup", "b",
               "keyup", "shift"});
     EXPECT_TRUE(game.process().WaitForOutput("input: shift B", 10s)) << game.Output();
