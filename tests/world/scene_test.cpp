@@ -64,6 +64,8 @@ TEST(Scene, AnEmptyNameMakesALevelLessSceneThatAnswersNeutrally)
     EXPECT_EQ(summary->get_level_stats(0).tile_edge_count, 0);
     EXPECT_NE(summary->RenderScene(), nullptr);
     EXPECT_EQ(summary->get_fluid_wind(), nullptr);
+    EXPECT_EQ(summary->GetReplay(), nullptr);
+    EXPECT_NE(level->GetReplay(), nullptr);
 }
 
 TEST(Scene, TheLastNamedSceneIsCurrentUntilItGoes)

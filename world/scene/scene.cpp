@@ -5,6 +5,7 @@
 #include "world/level_files/level_file_io.h"
 #include "world/particles/fluid.h"
 #include "world/particles/particle_engine.h"
+#include "world/replay/replay.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/grid_maths.h"
 #include "world/tiles/tile_access.h"
@@ -29,7 +30,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         std::error_code ignored;
         std::filesystem::create_directories("content/levels2", ignored);
         fluid_ = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
-        // The replay of a level is made here once the engine has replays.
+        replay_ = std::make_unique<Replay>();
         segments_->Reset();
         segments_->Store().ClearChangeMap();
         LoadLevelFile(*this);

@@ -20,6 +20,7 @@ class qoSpriteManager;
 class qo_audio_scene;
 class qo_entity;
 class qo_fluid;
+class Replay;
 class qo_particle_engine;
 class qo_prop;
 class qo_render_scene;
@@ -144,6 +145,8 @@ public:
     qo_render_scene* RenderScene() const { return renderScene_.get(); }
     qo_audio_scene* AudioScene() const { return audioScene_.get(); }
     qo_fluid* Fluid() const { return fluid_.get(); }
+    // The level's replay; null for a scene without a level.
+    Replay* GetReplay() const { return replay_.get(); }
     uint32_t LayerCount() const { return layerCount_; }
     AngelScript::asIScriptEngine* Engine() const { return services_.engine; }
     const Services& GetServices() const { return services_; }
@@ -196,6 +199,7 @@ private:
     int32_t ringSize_ = 32;
 
     std::unique_ptr<SegmentManager> segments_;
+    std::unique_ptr<Replay> replay_;
     ScriptRef<qo_render_scene> renderScene_;
     ScriptRef<qo_audio_scene> audioScene_;
     ScriptRef<qo_fluid> fluid_;
