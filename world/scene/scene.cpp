@@ -2,6 +2,7 @@
 
 #include "audio/audio_scene.h"
 #include "graphics/render_scene.h"
+#include "world/drawing/scene_drawing.h"
 #include "world/level_files/level_file_io.h"
 #include "world/particles/fluid.h"
 #include "world/particles/particle_engine.h"
@@ -43,6 +44,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
     {
         audioScene_ = ScriptRef<qo_audio_scene>::Adopt(new qo_audio_scene(services_.audio));
     }
+    drawing_ = std::make_unique<SceneDrawing>(*this);
     prepared_.reserve(kPreparedCapacity);
     collisionResults_.reserve(kCollisionCapacity);
     filthChangeIndexes_.reserve(kFilthChangeCapacity);

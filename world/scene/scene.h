@@ -24,6 +24,7 @@ class Replay;
 class qo_particle_engine;
 class qo_prop;
 class qo_render_scene;
+class SceneDrawing;
 class ScriptHost;
 
 // The level world the scripts create and drive: name, camera, the streamed segment grid, the render and
@@ -135,6 +136,11 @@ public:
     const std::vector<qo_entity*>& Entities() const { return entities_; }
     const std::vector<qo_entity*>& PendingEntities() const { return pendingEntities_; }
     const std::map<uint32_t, qo_entity*>& EntitiesByUid() const { return entitiesByUid_; }
+    // Tile, prop and star drawing, and its lookup tables.
+    SceneDrawing& Drawing() { return *drawing_; }
+    void DrawProp(const qo_prop& prop);
+    // The prop's sprite around its position, before rotation and scale: top, left, bottom, right.
+    qo_rectangle GetPropSpriteRect(const qo_prop& prop);
 
     uint32_t get_segment_level_uid(int32_t x, int32_t y);
     void set_segment_level_uid(int32_t x, int32_t y, uint32_t uid);
@@ -204,6 +210,7 @@ private:
     ScriptRef<qo_audio_scene> audioScene_;
     ScriptRef<qo_fluid> fluid_;
     ScriptRef<qo_particle_engine> particleEngine_;
+    std::unique_ptr<SceneDrawing> drawing_;
 
     // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and
     // the persistent streamed entities by uid, one reference in each.

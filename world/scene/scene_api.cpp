@@ -4,10 +4,11 @@
 #include "graphics/renderer.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
-#include "world/level_control/level_control_api.h"
+#include "world/drawing/scene_drawing_api.h"
 #include "world/entities/entity.h"
 #include "world/entities/entity_api.h"
 #include "world/entities/gc_behaviours.h"
+#include "world/level_control/level_control_api.h"
 #include "world/props/prop.h"
 #include "world/props/prop_api.h"
 #include "world/scene/scene.h"
@@ -142,6 +143,7 @@ void RegisterEntityApi(asIScriptEngine* engine)
         {"void remove_entity(qo_entity@)", asFUNCTION(RemoveEntity)},
     };
     RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
+    RegisterSceneDrawingApi(engine);
 }
 
 void RegisterSceneApi(asIScriptEngine* engine)
