@@ -179,4 +179,33 @@ TEST_F(SceneApi, ScenesTheScriptsDropAreCollected)
     EXPECT_EQ(RecordedScene("kept"), nullptr);
     EXPECT_EQ(CurrentScene(), nullptr);
 }
+TEST_F(SceneApi, DrawingCallsFromScriptsSurviveNoRendererAndIndexesPastTheirTables)
+{
+    // Without a renderer there is nothing to bind or draw into: every call must still come back.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "level");
+            s.update();
+            s.set_tile(0, 0, 19, true, 0, 1, 1, 0);
+            s.set_tileset_index("tiles", 99);
+            s.set_filth_index("tiles", 99);
+            s.set_prop_set_index("props", 1000);
+            s.set_prop_group_index("lamp", 70000);
+            s.set_sprite_buffer("none");
+            s.set_sprite_buffer_props("none");
+            s.set_star_sprite("props", "star");
+            s.set_layer_scale(19, 0);
+            s.draw_tiles(0, 4294967295, true);
+            s.draw_props(3.0e38f);
+            s.draw_props(3.0e38f); // the clock runs past what a float holds
+            s.draw_backdrop_props();
+            s.draw_stars(4294967295, 4294967295);
+            return "drawn";
+        }
+    )"),
+              "drawn");
+    testing::internal::GetCapturedStderr();
+}
 } // namespace
