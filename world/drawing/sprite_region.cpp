@@ -9,23 +9,23 @@ namespace
 {
 // One Sutherland-Hodgman pass: keeps the side of the line where inside(p) holds.
 template <typename Inside, typename Cross>
-std::vector<vec2> ClipAgainst(const std::vector<vec2>& polygon, Inside inside, Cross cross)
+ConvexPolygon ClipAgainst(const ConvexPolygon& polygon, Inside inside, Cross cross)
 {
-    std::vector<vec2> out;
-    const size_t n = polygon.size();
+    ConvexPolygon out;
+    const size_t n = polygon.count;
     for (size_t i = 0; i < n; ++i)
     {
-        const vec2 current = polygon[i];
-        const vec2 previous = polygon[(i + n - 1) % n];
+        const vec2 current = polygon.points[i];
+        const vec2 previous = polygon.points[(i + n - 1) % n];
         const bool currentIn = inside(current);
         const bool previousIn = inside(previous);
         if (currentIn != previousIn)
         {
-            out.push_back(cross(previous, current));
+            out.Add(cross(previous, current));
         }
         if (currentIn)
         {
-            out.push_back(current);
+            out.Add(current);
         }
     }
     return out;
@@ -44,9 +44,9 @@ vec2 AtY(vec2 a, vec2 b, float y)
 }
 } // namespace
 
-std::vector<vec2> ClipToBox(const std::vector<vec2>& polygon, float x0, float y0, float x1, float y1)
+ConvexPolygon ClipToBox(const ConvexPolygon& polygon, float x0, float y0, float x1, float y1)
 {
-    std::vector<vec2> out = polygon;
+    ConvexPolygon out = polygon;
     out = ClipAgainst(
         out, [x0](vec2 p) { return p.x >= x0; }, [x0](vec2 a, vec2 b) { return AtX(a, b, x0); });
     out = ClipAgainst(
@@ -60,7 +60,7 @@ std::vector<vec2> ClipToBox(const std::vector<vec2>& polygon, float x0, float y0
 
 uint32_t QueueSpriteRegion(qo_render_scene& scene, uint32_t layer, uint32_t subLayer, const Sprite& sprite,
                            const SpriteFrame& frame, qoSpriteBuffer& buffer, uint32_t colour,
-                           const std::vector<vec2>& polygon, const SpriteToWorld& toWorld)
+                           const ConvexPolygon& polygon, const SpriteToWorld& toWorld)
 {
     uint32_t queuedCount = 0;
     const uint32_t key = MakeKey(buffer.TextureIndex(), kModeMain, 0);
@@ -73,18 +73,18 @@ uint32_t QueueSpriteRegion(qo_render_scene& scene, uint32_t layer, uint32_t subL
         }
         const float px = float(piece->x);
         const float py = float(piece->y);
-        const std::vector<vec2> part = ClipToBox(polygon, float(piece->left) + px, float(piece->top) + py,
-                                                 float(piece->right) + px, float(piece->bottom) + py);
-        if (part.size() < 3)
+        const ConvexPolygon part = ClipToBox(polygon, float(piece->left) + px, float(piece->top) + py,
+                                             float(piece->right) + px, float(piece->bottom) + py);
+        if (part.count < 3)
         {
             continue;
         }
         // Fan from the first point: triangles (0, k, k + 1) and (0, k + 1, k + 2) fill one quad, whose
         // index order draws (0, 1, 2) and (0, 2, 3); an odd last triangle repeats its final point.
-        for (size_t k = 1; k + 1 < part.size(); k += 2)
+        for (size_t k = 1; k + 1 < part.count; k += 2)
         {
-            const vec2 corners[4] = {part[0], part[k], part[k + 1],
-                                     part[k + 2 < part.size() ? k + 2 : k + 1]};
+            const vec2 corners[4] = {part.points[0], part.points[k], part.points[k + 1],
+                                     part.points[k + 2 < part.count ? k + 2 : k + 1]};
             RenderPrimitive quad;
             quad.Init();
             for (int v = 0; v < 4; ++v)

@@ -92,7 +92,7 @@ float BendSkew(int8_t bend)
 }
 
 // Polygon of sprite coordinates covering [from, to] along the art and all of it across.
-std::vector<vec2> AlongBand(const StripArt& art, float from, float to)
+ConvexPolygon AlongBand(const StripArt& art, float from, float to)
 {
     if (art.alongX)
     {
@@ -101,10 +101,10 @@ std::vector<vec2> AlongBand(const StripArt& art, float from, float to)
     return {{-kUnbounded, from}, {kUnbounded, from}, {kUnbounded, to}, {-kUnbounded, to}};
 }
 
-const std::vector<vec2> kWholeFrame = {{-kUnbounded, -kUnbounded},
-                                       {kUnbounded, -kUnbounded},
-                                       {kUnbounded, kUnbounded},
-                                       {-kUnbounded, kUnbounded}};
+const ConvexPolygon kWholeFrame = {{-kUnbounded, -kUnbounded},
+                                   {kUnbounded, -kUnbounded},
+                                   {kUnbounded, kUnbounded},
+                                   {-kUnbounded, kUnbounded}};
 
 struct Queue
 {
@@ -289,10 +289,10 @@ void SceneDrawing::DrawSegmentTiles(const SegmentData& segment, uint32_t layer, 
             // The body: the shape's polygon cut from the quarter of the 2 x 2-tile picture this tile shows.
             const float qx = float(PositiveMod(x, 2)) * kTile;
             const float qy = float(PositiveMod(y, 2)) * kTile;
-            std::vector<vec2> body;
+            ConvexPolygon body;
             for (const auto& corner : shape.corners)
             {
-                body.push_back({qx + corner[0] * kTile, qy + corner[1] * kTile});
+                body.Add({qx + corner[0] * kTile, qy + corner[1] * kTile});
             }
             if (const SpriteFrame* frame = sprite->GetFrame(variant % kBodyFrames, palette))
             {
