@@ -341,6 +341,13 @@ TEST_F(SceneDrawingTest, FilthIsAStripWithCapsOnTheMainLayer)
     const uint32_t strip = HashInt(0, 0, 0xB162AEBAu) % 5 + 1;
     EXPECT_EQ(Pages(19, 14), (std::vector<uint32_t>{kFilthPage, kFilthPage + strip, kFilthPage + 6}));
 
+    // Filth does not need the tile's own sprite.
+    Clear();
+    Solid(0, 0, 19, 0, 5);
+    drawing->DrawTiles(19, 19, false);
+    EXPECT_EQ(Pages(19, 14), (std::vector<uint32_t>{kFilthPage, kFilthPage + strip, kFilthPage + 6}));
+    EXPECT_EQ(QueuedCount(), 3u);
+
     // Far out filth is not drawn.
     Clear();
     LookAt(24.0f, 24.0f, 0.1f);

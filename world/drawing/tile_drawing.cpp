@@ -11,6 +11,7 @@
 #include "world/tiles/tile_shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -165,6 +166,94 @@ bool FilthEndJoined(const FilthEntry& entry, int side, int end)
 {
     return (entry.bytes[2 + side] >> end & 1) != 0;
 }
+
+// Where tile (x, y) lies and which picture it shows.
+struct TilePlace
+{
+    int32_t x, y;
+    float ox, oy; // world position of its top-left corner
+    uint32_t variant;
+};
+
+// The body: the shape's polygon cut from the quarter of the 2 x 2-tile picture this tile shows.
+void QueueTileBody(const Queue& q, const Sprite& sprite, const TileCell& cell, const TilePlace& at)
+{
+    const SpriteFrame* frame = sprite.GetFrame(at.variant % kBodyFrames, cell.SpritePalette());
+    if (frame == nullptr)
+    {
+        return;
+    }
+    const float qx = float(PositiveMod(at.x, 2)) * kTile;
+    const float qy = float(PositiveMod(at.y, 2)) * kTile;
+    ConvexPolygon body;
+    for (const auto& corner : TileShapeOf(cell.Shape()).corners)
+    {
+        body.Add({qx + corner[0] * kTile, qy + corner[1] * kTile});
+    }
+    QueueSpriteRegion(q.render, q.layer, kTileSubLayer, sprite, *frame, q.buffer, 0xFFFFFFFF, body,
+                      [&](vec2 p) {
+                          return vec2{p.x - qx + at.ox, p.y - qy + at.oy};
+                      });
+}
+
+// A strip along every side with an edge or collision bit, and a cap past every open end.
+void QueueTileEdges(const Queue& q, const Sprite& sprite, const TileCell& cell, const TilePlace& at)
+{
+    const TileShape& shape = TileShapeOf(cell.Shape());
+    const uint32_t palette = cell.SpritePalette();
+    for (int side = kSideTop; side <= kSideRight; ++side)
+    {
+        SideLine line;
+        if (!(cell.EdgeBit(side) || cell.CollisionBit(side)) || !SideOf(shape, side, at.ox, at.oy, line))
+        {
+            continue;
+        }
+        const bool horizontal = side == kSideTop || side == kSideBottom;
+        const StripArt& art = side == kSideTop ? kTopArt : side == kSideBottom ? kBottomArt : kSideArt;
+        const uint32_t frame = side == kSideTop      ? kTopStripFrame + at.variant % 5
+                               : side == kSideBottom ? kBottomStripFrame + at.variant % 5
+                                                     : kSideStripFrame + at.variant % 3;
+        const float half = float(PositiveMod(horizontal ? at.x : at.y, 2)) * kTile;
+        QueueStrip(q, kEdgeCapSubLayer, sprite, frame, palette, art, half, line, BendSkew(cell.Bend(side, 0)),
+                   BendSkew(cell.Bend(side, 1)));
+        for (int end = 0; end < 2; ++end)
+        {
+            if ((cell.bytes[2] >> (2 * side + end) & 1) != 0)
+            {
+                QueueCap(q, kEdgeCapSubLayer, sprite, end == 0 ? kFirstCapFrame : kSecondCapFrame, palette,
+                         kSideArt, line, end == 1);
+            }
+        }
+    }
+}
+
+// The filth of each side as a strip shaped like the side's edge, capped where it does not continue.
+void QueueTileFilth(const Queue& q,
+                    const std::array<const Sprite*, SceneDrawing::kFilthEntries>& filthSprites,
+                    const TileCell& cell, const FilthEntry& filth, const TilePlace& at)
+{
+    const TileShape& shape = TileShapeOf(cell.Shape());
+    const uint32_t h = HashInt(uint32_t(at.x), uint32_t(at.y), 0xB162AEBAu);
+    for (int side = kSideTop; side <= kSideRight; ++side)
+    {
+        SideLine line;
+        const Sprite* sprite = filthSprites[filth.Side(side)];
+        if (sprite == nullptr || !SideOf(shape, side, at.ox, at.oy, line))
+        {
+            continue;
+        }
+        QueueStrip(q, kFilthSubLayer, *sprite, h % 5 + 1, 0, kTopArt, 0.0f, line,
+                   BendSkew(cell.Bend(side, 0)), BendSkew(cell.Bend(side, 1)));
+        for (int end = 0; end < 2; ++end)
+        {
+            if (!FilthEndJoined(filth, side, end))
+            {
+                QueueCap(q, kFilthSubLayer, *sprite, end == 0 ? kFilthFirstCapFrame : kFilthSecondCapFrame, 0,
+                         kTopArt, line, end == 1);
+            }
+        }
+    }
+}
 } // namespace
 
 void SceneDrawing::DrawTiles(uint32_t first, uint32_t last, bool showMissing)
@@ -254,6 +343,12 @@ void SceneDrawing::DrawSegmentTiles(const SegmentData& segment, uint32_t layer, 
     qo_render_scene& render = *scene_.RenderScene();
     const camera view = scene_.get_camera();
     const bool near = view.zoom >= kNearZoom;
+    const bool filthy = near && layer == kMainLayer && segment.HasFilth() && tileBuffer_ != nullptr;
+    std::array<const Sprite*, kFilthEntries> filthSprites{};
+    for (uint32_t value = 0; filthy && value < kFilthEntries; ++value)
+    {
+        filthSprites[value] = Drawable(FilthSprite(value));
+    }
     const int32_t baseX = segment.X() * kSegmentTiles;
     const int32_t baseY = segment.Y() * kSegmentTiles;
     const int32_t x0 = std::max(tx0, baseX);
@@ -269,97 +364,26 @@ void SceneDrawing::DrawSegmentTiles(const SegmentData& segment, uint32_t layer, 
             {
                 continue;
             }
-            const float ox = float(x) * kTile;
-            const float oy = float(y) * kTile;
+            const TilePlace at{x, y, float(x) * kTile, float(y) * kTile, TileVariant(x, y, layer, view.zoom)};
             const Sprite* sprite = Drawable(TileSprite(cell.SpriteSet(), cell.SpriteTile()));
-            if (sprite == nullptr || tileBuffer_ == nullptr)
+            if (sprite != nullptr && tileBuffer_ != nullptr)
             {
-                if (showMissing)
+                const Queue q{render, *tileBuffer_, layer};
+                QueueTileBody(q, *sprite, cell, at);
+                if (near)
                 {
-                    render.DrawRectangle(layer, kTileSubLayer, ox, oy, ox + kTile, oy + kTile, 0.0f,
-                                         kMissingTileColour);
-                }
-                continue;
-            }
-            const Queue q{render, *tileBuffer_, layer};
-            const TileShape& shape = TileShapeOf(cell.Shape());
-            const uint32_t variant = TileVariant(x, y, layer, view.zoom);
-            const uint32_t palette = cell.SpritePalette();
-
-            // The body: the shape's polygon cut from the quarter of the 2 x 2-tile picture this tile shows.
-            const float qx = float(PositiveMod(x, 2)) * kTile;
-            const float qy = float(PositiveMod(y, 2)) * kTile;
-            ConvexPolygon body;
-            for (const auto& corner : shape.corners)
-            {
-                body.Add({qx + corner[0] * kTile, qy + corner[1] * kTile});
-            }
-            if (const SpriteFrame* frame = sprite->GetFrame(variant % kBodyFrames, palette))
-            {
-                QueueSpriteRegion(render, layer, kTileSubLayer, *sprite, *frame, *tileBuffer_, 0xFFFFFFFF,
-                                  body,
-                                  [=](vec2 p) {
-                                      return vec2{p.x - qx + ox, p.y - qy + oy};
-                                  });
-            }
-            if (!near)
-            {
-                continue;
-            }
-
-            for (int side = kSideTop; side <= kSideRight; ++side)
-            {
-                SideLine line;
-                if (!(cell.EdgeBit(side) || cell.CollisionBit(side)) || !SideOf(shape, side, ox, oy, line))
-                {
-                    continue;
-                }
-                const bool horizontal = side == kSideTop || side == kSideBottom;
-                const StripArt& art = side == kSideTop      ? kTopArt
-                                      : side == kSideBottom ? kBottomArt
-                                                            : kSideArt;
-                const uint32_t frame = side == kSideTop      ? kTopStripFrame + variant % 5
-                                       : side == kSideBottom ? kBottomStripFrame + variant % 5
-                                                             : kSideStripFrame + variant % 3;
-                const float half = float(PositiveMod(horizontal ? x : y, 2)) * kTile;
-                const float skew0 = BendSkew(cell.Bend(side, 0));
-                const float skew1 = BendSkew(cell.Bend(side, 1));
-                QueueStrip(q, kEdgeCapSubLayer, *sprite, frame, palette, art, half, line, skew0, skew1);
-                for (int end = 0; end < 2; ++end)
-                {
-                    if ((cell.bytes[2] >> (2 * side + end) & 1) != 0)
-                    {
-                        QueueCap(q, kEdgeCapSubLayer, *sprite, end == 0 ? kFirstCapFrame : kSecondCapFrame,
-                                 palette, kSideArt, line, end == 1);
-                    }
+                    QueueTileEdges(q, *sprite, cell, at);
                 }
             }
-
-            if (layer != kMainLayer || !segment.HasFilth())
+            else if (showMissing)
             {
-                continue;
+                render.DrawRectangle(layer, kTileSubLayer, at.ox, at.oy, at.ox + kTile, at.oy + kTile, 0.0f,
+                                     kMissingTileColour);
             }
-            const FilthEntry filth = segment.Filth(x - baseX, y - baseY);
-            const uint32_t h = HashInt(uint32_t(x), uint32_t(y), 0xB162AEBAu);
-            for (int side = kSideTop; side <= kSideRight; ++side)
+            if (filthy)
             {
-                SideLine line;
-                const Sprite* filthSprite = Drawable(FilthSprite(filth.Side(side)));
-                if (filthSprite == nullptr || !SideOf(shape, side, ox, oy, line))
-                {
-                    continue;
-                }
-                QueueStrip(q, kFilthSubLayer, *filthSprite, h % 5 + 1, 0, kTopArt, 0.0f, line,
-                           BendSkew(cell.Bend(side, 0)), BendSkew(cell.Bend(side, 1)));
-                for (int end = 0; end < 2; ++end)
-                {
-                    if (!FilthEndJoined(filth, side, end))
-                    {
-                        QueueCap(q, kFilthSubLayer, *filthSprite,
-                                 end == 0 ? kFilthFirstCapFrame : kFilthSecondCapFrame, 0, kTopArt, line,
-                                 end == 1);
-                    }
-                }
+                QueueTileFilth(Queue{render, *tileBuffer_, layer}, filthSprites, cell,
+                               segment.Filth(x - baseX, y - baseY), at);
             }
         }
     }
