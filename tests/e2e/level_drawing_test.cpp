@@ -1,5 +1,5 @@
-// A level's tiles drawn by the engine: bodies, edge strips, end caps and a box for a tile whose sprite is
-// missing show in the game window where the tiles lie.
+// A level drawn by the engine: tile bodies, edge strips, end caps, a box for a tile whose sprite is
+// missing and a prop show in the game window where they lie.
 
 #include "graphics/image.h"
 #include "graphics/png.h"
@@ -20,6 +20,7 @@ constexpr uint32_t kTopStrip = 0xFFE04030;
 constexpr uint32_t kBottomStrip = 0xFF3040E0;
 constexpr uint32_t kSideStrip = 0xFFE0E020;
 constexpr uint32_t kCap = 0xFFE020E0;
+constexpr uint32_t kLamp = 0xFFF09020;
 
 // A tile sheet of 6 x 5 cells of 96 pixels as the sprite builder cuts it: bodies inside, top and bottom
 // strips along the first and last rows, the left column with its two caps. Each strip's picture is a
@@ -46,7 +47,8 @@ void TileSheet(qoImage& sheet)
     fill(32, 384, 48, 384 + 16, kCap);                     // after the second end: the cell's top
 }
 
-// On a black background, four tiles of a floor from x = -2 to 1 on row 0 and, apart, one whose sprite tile 9 has no sprite.
+// On a black background, four tiles of a floor from x = -2 to 1 on row 0, apart one whose sprite tile 9 has
+// no sprite, and a lamp prop of 16 x 16 pixels centred on world (100, -100).
 constexpr const char* kScript = R"(
 qo_scene@ level;
 qo_render_scene@ view;
@@ -58,6 +60,7 @@ void initialise()
     qo_sprite_builder@ builder = qo_sprite_builder("e2e");
     builder.set_path("e2e/");
     builder.add_tile(1);
+    builder.add(8, 8, "lamp_1");
     builder.build();
     build_virtual_texture_space();
     @level = qo_scene(21, 25, "drawn_level");
@@ -65,10 +68,22 @@ void initialise()
     add_scene_to_renderer(view);
     level.set_tileset_index("e2e", 1);
     level.set_sprite_buffer("tiles");
+    level.set_sprite_buffer_props("tiles");
+    level.set_prop_set_index("e2e", 1);
+    level.set_prop_group_index("lamp", 2);
     level.update();
     for (int x = -2; x <= 1; x++)
         level.set_tile(x, 0, 19, true, 0, 1, 1, 0);
     level.set_tile(5, 0, 19, true, 0, 1, 9, 0);
+    qo_prop@ lamp = qo_prop();
+    lamp.prop_set = 1;
+    lamp.prop_group = 2;
+    lamp.prop_index = 1;
+    lamp.layer_group = 19;
+    lamp.layer_sub = 12;
+    lamp.x = 100;
+    lamp.y = -100;
+    level.add_prop(lamp);
 }
 
 void main()
@@ -85,6 +100,7 @@ void draw()
     // The view is not cleared between frames: a black background keeps translucent boxes from piling up.
     view.draw_rectangle(0, 0, -2000, -2000, 2000, 2000, 0, 0xFF000000);
     level.draw_tiles(19, 19, true);
+    level.draw_props(0);
 }
 )";
 
@@ -96,7 +112,7 @@ bool Near(CapturedRgb got, uint32_t want, int tolerance = 8)
 }
 } // namespace
 
-TEST(LevelDrawing, TilesEdgesCapsAndMissingBoxesShowWhereTheTilesLie)
+TEST(LevelDrawing, TilesEdgesCapsMissingBoxesAndAPropShowWhereTheyLie)
 {
     Xvfb xvfb("1200x675x24");
     ASSERT_TRUE(xvfb.ready()) << xvfb.error();
@@ -104,6 +120,12 @@ TEST(LevelDrawing, TilesEdgesCapsAndMissingBoxesShowWhereTheTilesLie)
     folder.CopyFromRepo("content/shaders");
     folder.Write("content_src/scripts/source/main.cpp", kScript);
     std::filesystem::create_directories(folder.root() / "content_src/sprites/e2e/tiles");
+    qoImage lamp;
+    ASSERT_TRUE(lamp.Create(16, 16));
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            lamp.SetPixel(x, y, kLamp);
+    ASSERT_EQ(write_png_file(lamp, (folder.root() / "content_src/sprites/e2e/lamp_10001.png").string()), 1);
     qoImage sheet;
     TileSheet(sheet);
     ASSERT_EQ(write_png_file(sheet, (folder.root() / "content_src/sprites/e2e/tiles/tile10001.png").string()),
@@ -151,6 +173,9 @@ TEST(LevelDrawing, TilesEdgesCapsAndMissingBoxesShowWhereTheTilesLie)
         {"cap before the top-left corner", left - 8, top - 8, kCap},
         {"cap past the bottom-right corner", right + 8, bottom + 8, kCap},
         {"nothing above the floor", left + 24, top - 40, 0xFF000000},
+        // The floor's left edge is world x = -96 and its top world y = 0.
+        {"the lamp prop", left + 96 + 100, top - 100, kLamp},
+        {"nothing beside the lamp", left + 96 + 100 + 16, top - 100, 0xFF000000},
     };
     for (const Probe& probe : probes)
     {
