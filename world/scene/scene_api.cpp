@@ -14,6 +14,7 @@
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/level_stats_api.h"
+#include "world/tile_queries/tile_collision_api.h"
 #include "world/tiles/tile_info_api.h"
 
 #include <string>
@@ -148,6 +149,7 @@ void RegisterEntityApi(asIScriptEngine* engine)
 
 void RegisterSceneApi(asIScriptEngine* engine)
 {
+    RegisterTileCollisionApi(engine);
     RegisterTileInfoType(engine);
     RegisterLevelStatsType(engine);
     const Method methods[] = {

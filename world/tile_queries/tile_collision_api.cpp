@@ -1,0 +1,82 @@
+#include "world/tile_queries/tile_collision_api.h"
+
+#include "core/registration_check.h"
+#include "world/scene/scene.h"
+#include "world/tile_queries/tile_query.h"
+
+#include <cstddef>
+
+using namespace AngelScript;
+
+namespace
+{
+TileQuery QueryOf(qo_scene* scene)
+{
+    return TileQuery(scene->Segments(), qo_scene::kSideCollisionFactor);
+}
+
+tile_collision CollisionRight(qo_scene* scene, float x1, float y1, float x2, float y2)
+{
+    return QueryOf(scene).CollisionRight(x1, y1, x2, y2);
+}
+tile_collision CollisionLeft(qo_scene* scene, float x1, float y1, float x2, float y2)
+{
+    return QueryOf(scene).CollisionLeft(x1, y1, x2, y2);
+}
+tile_collision CollisionRoof(qo_scene* scene, float x1, float y1, float x2, float y2)
+{
+    return QueryOf(scene).CollisionRoof(x1, y1, x2, y2);
+}
+tile_collision CollisionGround(qo_scene* scene, float x1, float y1, float x2, float y2)
+{
+    return QueryOf(scene).CollisionGround(x1, y1, x2, y2);
+}
+tile_collision RayCastTiles(qo_scene* scene, float x1, float y1, float x2, float y2)
+{
+    return QueryOf(scene).RayCast(x1, y1, x2, y2);
+}
+} // namespace
+
+void RegisterTileCollisionApi(asIScriptEngine* engine)
+{
+    const char* type = "tile_collision";
+    CheckRegistration(engine->RegisterObjectType(type, sizeof(tile_collision),
+                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<tile_collision>()),
+                      type);
+    const struct
+    {
+        const char* declaration;
+        size_t offset;
+    } properties[] = {
+        {"int x", offsetof(tile_collision, x)},
+        {"int y", offsetof(tile_collision, y)},
+        {"float outside_x", offsetof(tile_collision, outside_x)},
+        {"float outside_y", offsetof(tile_collision, outside_y)},
+        {"int type", offsetof(tile_collision, type)},
+        {"int angle", offsetof(tile_collision, angle)},
+        {"bool is_solid", offsetof(tile_collision, is_solid)},
+    };
+    for (const auto& property : properties)
+    {
+        CheckRegistration(engine->RegisterObjectProperty(type, property.declaration, int(property.offset)),
+                          property.declaration);
+    }
+
+    const struct
+    {
+        const char* declaration;
+        asSFuncPtr function;
+    } methods[] = {
+        {"tile_collision ray_cast_tiles(float,float,float,float)", asFUNCTION(RayCastTiles)},
+        {"tile_collision collision_ground(float,float,float,float)", asFUNCTION(CollisionGround)},
+        {"tile_collision collision_left(float,float,float,float)", asFUNCTION(CollisionLeft)},
+        {"tile_collision collision_right(float,float,float,float)", asFUNCTION(CollisionRight)},
+        {"tile_collision collision_roof(float,float,float,float)", asFUNCTION(CollisionRoof)},
+    };
+    for (const auto& method : methods)
+    {
+        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
+                                                       asCALL_CDECL_OBJFIRST),
+                          method.declaration);
+    }
+}
