@@ -46,7 +46,6 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
     }
     drawing_ = std::make_unique<SceneDrawing>(*this);
     prepared_.reserve(kPreparedCapacity);
-    collisionResults_.reserve(kCollisionCapacity);
     filthChangeIndexes_.reserve(kFilthChangeCapacity);
     filthChangePositions_.reserve(kFilthChangeCapacity);
     set_camera(camera{0.0f, 0.0f, 1.0f, 0.0f});

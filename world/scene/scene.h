@@ -2,6 +2,8 @@
 
 #include "core/bit_stream.h"
 #include "core/value_types.h"
+#include "world/collision/collision_grid.h"
+#include "world/collision/collision_results.h"
 #include "world/particles/script_ref.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_info.h"
@@ -48,7 +50,6 @@ public:
 
     static constexpr uint32_t kHighestBackdropLayer = 5;
     static constexpr uint32_t kPreparedCapacity = 4096;
-    static constexpr uint32_t kCollisionCapacity = 4096;
     static constexpr uint32_t kFilthChangeCapacity = 128;
     static constexpr float kSideCollisionFactor = 0.6f;
 
@@ -160,6 +161,9 @@ public:
     // The collections of a level load, and the single steps of an in-memory checkpoint.
     void RunFullCollection();
     void RunCollectionSteps(int steps);
+    // The entities' collision shapes, and the answers of the last collision query.
+    CollisionGrid& Collisions() { return collisionGrid_; }
+    CollisionResultList& CollisionResults() { return collisionResults_; }
 
     std::string levelName;
     // 0 game levels, 1 downloaded, 2 the user's own, 3 extra levels.
@@ -218,16 +222,11 @@ private:
     std::vector<qo_entity*> pendingEntities_;
     std::map<uint32_t, qo_entity*> entitiesByUid_;
     // The script objects the prepare operations list for the step and draw loops (one reference each, so
-    // an entity dropped while the scripts walk the list stays readable), and the results of the collision
-    // queries (object, kind).
+    // an entity dropped while the scripts walk the list stays readable).
     std::vector<AngelScript::asIScriptObject*> prepared_;
     std::vector<AngelScript::asIScriptObject*> preparedSpare_;
-    struct CollisionResult
-    {
-        void* object;
-        uint32_t kind;
-    };
-    std::vector<CollisionResult> collisionResults_;
+    CollisionResultList collisionResults_;
+    CollisionGrid collisionGrid_;
 
     std::vector<int32_t> filthChangeIndexes_;
     std::vector<vec2> filthChangePositions_;

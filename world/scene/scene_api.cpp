@@ -11,6 +11,7 @@
 #include "world/level_control/level_control_api.h"
 #include "world/props/prop.h"
 #include "world/props/prop_api.h"
+#include "world/collision/collision_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/level_stats_api.h"
@@ -108,6 +109,9 @@ void RegisterEntityApi(asIScriptEngine* engine)
     RegisterPropType(engine);
     RegisterCollectedBehaviours<qo_scene>(engine, type, "qo_scene@ f(uint, uint, const string &in)",
                                           asFUNCTION(SceneFactory));
+
+    RegisterCollisionShapeApi(engine);
+    RegisterCollisionQueryApi(engine);
 
     const Method methods[] = {
         {"void set_layer_scale(uint, float) property", asMETHOD(qo_scene, set_layer_scale)},

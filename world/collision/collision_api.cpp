@@ -1,0 +1,65 @@
+#include "world/collision/collision_api.h"
+
+#include "core/registration_check.h"
+#include "world/collision/collision_shape.h"
+#include "world/collision/scene_collision.h"
+
+using namespace AngelScript;
+
+namespace
+{
+int32_t SceneCollisionRect(qo_scene* scene, const qo_rectangle& q, uint32_t type)
+{
+    return GetCollisionRect(*scene, q, type);
+}
+
+int32_t ScenePropCollisionRect(qo_scene* scene, const qo_rectangle& q)
+{
+    return GetPropCollisionRect(*scene, q);
+}
+
+struct Method
+{
+    const char* declaration;
+    asSFuncPtr function;
+};
+} // namespace
+
+void RegisterCollisionShapeApi(asIScriptEngine* engine)
+{
+    const char* type = "qo_collision_shape";
+    CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
+    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
+                                                      asMETHOD(qo_collision_shape, AddRef), asCALL_THISCALL),
+                      "qo_collision_shape add reference");
+    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
+                                                      asMETHOD(qo_collision_shape, Release), asCALL_THISCALL),
+                      "qo_collision_shape release");
+    const Method methods[] = {
+        {"void update_rectangle(const qo_rectangle &in, float, float)",
+         asMETHOD(qo_collision_shape, update_rectangle)},
+        {"void set_type(uint) property", asMETHOD(qo_collision_shape, set_type)},
+        {"uint get_type() property", asMETHOD(qo_collision_shape, get_type)},
+        {"void remove()", asMETHOD(qo_collision_shape, remove)},
+    };
+    for (const Method& method : methods)
+    {
+        CheckRegistration(
+            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
+            method.declaration);
+    }
+}
+
+void RegisterCollisionQueryApi(asIScriptEngine* engine)
+{
+    const Method methods[] = {
+        {"int32 get_collision_rect(const qo_rectangle &in, uint)", asFUNCTION(SceneCollisionRect)},
+        {"int32 get_prop_collision_rect(const qo_rectangle &in)", asFUNCTION(ScenePropCollisionRect)},
+    };
+    for (const Method& method : methods)
+    {
+        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
+                                                       asCALL_CDECL_OBJFIRST),
+                          method.declaration);
+    }
+}
