@@ -677,6 +677,14 @@ const Declaration kDeclarations[] = {
     {"qo_prop", Kind::Method, "void set_layer_group(uint)"},
     {"qo_prop", Kind::Method, "uint get_layer_sub()"},
     {"qo_prop", Kind::Method, "void set_layer_sub(uint)"},
+    {"qo_scene", Kind::Method, "int32 get_collision_rect(const qo_rectangle &in, uint)"},
+    {"qo_scene", Kind::Method, "int32 get_prop_collision_rect(const qo_rectangle &in)"},
+
+    // qo_collision_shape
+    {"qo_collision_shape", Kind::Method, "void update_rectangle(const qo_rectangle &in, float, float)"},
+    {"qo_collision_shape", Kind::Method, "void set_type(uint)"},
+    {"qo_collision_shape", Kind::Method, "uint get_type()"},
+    {"qo_collision_shape", Kind::Method, "void remove()"},
 
     // qo_scene (scene registration)
     {"qo_scene", Kind::Method, "void update()"},
@@ -702,6 +710,20 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "int prepare_step_stream_out()"},
     {"qo_scene", Kind::Method, "void add_entity_streaming(qo_entity@, bool)"},
     {"qo_scene", Kind::Method, "entity_base@ get_entity_by_uid(uint)"},
+    {"qo_scene", Kind::Method, "tile_collision ray_cast_tiles(float,float,float,float)"},
+    {"qo_scene", Kind::Method, "tile_collision collision_ground(float,float,float,float)"},
+    {"qo_scene", Kind::Method, "tile_collision collision_left(float,float,float,float)"},
+    {"qo_scene", Kind::Method, "tile_collision collision_right(float,float,float,float)"},
+    {"qo_scene", Kind::Method, "tile_collision collision_roof(float,float,float,float)"},
+
+    // tile_collision
+    {"tile_collision", Kind::Property, "int x"},
+    {"tile_collision", Kind::Property, "int y"},
+    {"tile_collision", Kind::Property, "float outside_x"},
+    {"tile_collision", Kind::Property, "float outside_y"},
+    {"tile_collision", Kind::Property, "int type"},
+    {"tile_collision", Kind::Property, "int angle"},
+    {"tile_collision", Kind::Property, "bool is_solid"},
 
     // tile_info
     {"tile_info", Kind::Method, "bool is_solid()"},
@@ -770,6 +792,8 @@ const TypeKind kTypeKinds[] = {
     {"qo_scene", asOBJ_REF | asOBJ_GC},
     {"qo_entity", asOBJ_REF | asOBJ_GC},
     {"qo_prop", asOBJ_REF},
+    {"qo_collision_shape", asOBJ_REF},
+    {"tile_collision", kPlainValue},
     {"tile_info", kPlainValue},
     {"level_stats", kPlainValue},
 };
