@@ -12,8 +12,8 @@
 #include "online/level_sharing_api.h"
 #include "tests/support/script_test_engine.h"
 #include "world/particles/particle_api.h"
-#include "world/scene/scene_api.h"
 #include "world/replay/replay_types_api.h"
+#include "world/scene/scene_api.h"
 
 #include <gtest/gtest.h>
 
@@ -679,6 +679,10 @@ const Declaration kDeclarations[] = {
     {"qo_prop", Kind::Method, "void set_layer_sub(uint)"},
     {"qo_scene", Kind::Method, "int32 get_collision_rect(const qo_rectangle &in, uint)"},
     {"qo_scene", Kind::Method, "int32 get_prop_collision_rect(const qo_rectangle &in)"},
+    {"qo_scene", Kind::Method, "qo_collision_shape@ add_collision(qo_entity@, const qo_rectangle &in, float, float, uint)"},
+    {"qo_scene", Kind::Method, "int32 remove_collision(qo_entity@, uint)"},
+    {"qo_scene", Kind::Method, "entity_base@ get_collision_index(int)"},
+    {"qo_scene", Kind::Method, "qo_prop@ get_prop_collision_index(int)"},
 
     // qo_collision_shape
     {"qo_collision_shape", Kind::Method, "void update_rectangle(const qo_rectangle &in, float, float)"},

@@ -1,18 +1,14 @@
-#include "audio/audio_scene_api.h"
 #include "graphics/render_scene.h"
-#include "graphics/render_scene_api.h"
 #include "world/collision/collision_grid.h"
 #include "world/collision/collision_results.h"
 #include "world/collision/collision_shape.h"
 #include "world/collision/prop_picking.h"
 #include "world/collision/scene_collision.h"
-#include "world/particles/particle_api.h"
 #include "world/props/prop.h"
 #include "world/scene/scene.h"
-#include "world/scene/scene_api.h"
 #include "world/segments/level_segment.h"
 
-#include "tests/support/script_test_engine.h"
+#include "tests/world/entity_test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +19,6 @@ using AngelScript::asIScriptObject;
 
 namespace
 {
-void RegisterWorld(AngelScript::asIScriptEngine* engine)
-{
-    RegisterRenderSceneApi(engine);
-    RegisterAudioSceneApi(engine);
-    RegisterParticleApi(engine);
-    RegisterEntityApi(engine);
-    RegisterSceneApi(engine);
-}
-
 TEST(CollisionIntervals, OverlapOfAShapeAndAQuery)
 {
     struct Case
@@ -341,5 +328,55 @@ TEST_F(Collisions, ScriptsQueryTheSceneAndReadTileCollisionsByValue)
                           { context->SetArgObject(0, scene_); }),
               "");
     EXPECT_EQ(script_.ReturnedString(), "0 0 / solid 96 0 0 / 0 2 24 96");
+}
+TEST_F(EntityWorld, ScriptsGiveEntitiesShapesAndFindTheirOwners)
+{
+    ASSERT_TRUE(script_.Compile(std::string(kThingSource) + R"(
+        qo_collision_shape@ kept;
+        qo_rectangle box(float left, float top, float right, float bottom)
+        {
+            qo_rectangle r;
+            r.left = left; r.top = top; r.right = right; r.bottom = bottom;
+            return r;
+        }
+        string found(qo_scene@ s, int type)
+        {
+            int n = s.get_collision_rect(box(0, 0, 200, 20), type);
+            string r = n + ":";
+            for (int i = 0; i < n; i++)
+            {
+                thing@ t = cast<thing>(s.get_collision_index(i));
+                r += " " + t.x;
+            }
+            return r;
+        }
+        string run(qo_scene@ s)
+        {
+            thing a(10, 10);
+            thing b(100, 10);
+            qo_collision_shape@ sa = s.add_collision(a.self, box(-5, -5, 5, 5), a.x, a.y, 1);
+            qo_collision_shape@ sb = s.add_collision(b.self, box(-5, -5, 5, 5), b.x, b.y, 1);
+            string r = found(s, 1);
+            r += " / " + s.remove_collision(a.self, 1) + " " + found(s, 1);
+            sb.type = 2;
+            r += " / " + found(s, 1) + " " + found(s, 2);
+            sa.remove();
+            r += " / " + found(s, 1);
+            @kept = sb;
+            return r;
+        }
+        string later(qo_scene@ s)
+        {
+            return found(s, 2) + " " + (s.collision_index[0] is null ? "null" : "entity");
+        }
+    )")) << script_.messages();
+    auto passScene = [this](AngelScript::asIScriptContext* context) { context->SetArgObject(0, scene_); };
+    ASSERT_EQ(script_.Run("string run(qo_scene@)", passScene), "");
+    EXPECT_EQ(script_.ReturnedString(), "2: 10 100 / 0 2: 10 100 / 1: 10 1: 100 / 0:");
+    // The entities were the run's locals: once collected, the shape a global still holds finds nobody.
+    script_.context()->Unprepare();
+    script_.engine()->GarbageCollect(AngelScript::asGC_FULL_CYCLE);
+    ASSERT_EQ(script_.Run("string later(qo_scene@)", passScene), "");
+    EXPECT_EQ(script_.ReturnedString(), "0: null");
 }
 } // namespace

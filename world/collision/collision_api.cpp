@@ -3,6 +3,8 @@
 #include "core/registration_check.h"
 #include "world/collision/collision_shape.h"
 #include "world/collision/scene_collision.h"
+#include "world/entities/entity.h"
+#include "world/props/prop.h"
 
 using namespace AngelScript;
 
@@ -16,6 +18,39 @@ int32_t SceneCollisionRect(qo_scene* scene, const qo_rectangle& q, uint32_t type
 int32_t ScenePropCollisionRect(qo_scene* scene, const qo_rectangle& q)
 {
     return GetPropCollisionRect(*scene, q);
+}
+
+// The shape belongs to the entity's script object; the entity's handle is released as every native that
+// takes a handle does.
+qo_collision_shape* SceneAddCollision(qo_scene* scene, qo_entity* entity, const qo_rectangle& r, float dx,
+                                      float dy, uint32_t type)
+{
+    qo_collision_shape* shape =
+        AddCollision(*scene, entity != nullptr ? entity->Object() : nullptr, r, dx, dy, type);
+    if (entity != nullptr)
+    {
+        entity->Release();
+    }
+    return shape;
+}
+
+int32_t SceneRemoveCollision(qo_scene*, qo_entity* entity, uint32_t)
+{
+    if (entity != nullptr)
+    {
+        entity->Release();
+    }
+    return 0;
+}
+
+asIScriptObject* SceneCollisionIndex(qo_scene* scene, int32_t i)
+{
+    return GetCollisionIndex(*scene, i);
+}
+
+qo_prop* ScenePropCollisionIndex(qo_scene* scene, int32_t i)
+{
+    return GetPropCollisionIndex(*scene, i);
 }
 
 struct Method
@@ -55,6 +90,11 @@ void RegisterCollisionQueryApi(asIScriptEngine* engine)
     const Method methods[] = {
         {"int32 get_collision_rect(const qo_rectangle &in, uint)", asFUNCTION(SceneCollisionRect)},
         {"int32 get_prop_collision_rect(const qo_rectangle &in)", asFUNCTION(ScenePropCollisionRect)},
+        {"qo_collision_shape@ add_collision(qo_entity@, const qo_rectangle &in, float, float, uint)",
+         asFUNCTION(SceneAddCollision)},
+        {"int32 remove_collision(qo_entity@, uint)", asFUNCTION(SceneRemoveCollision)},
+        {"entity_base@ get_collision_index(int) property", asFUNCTION(SceneCollisionIndex)},
+        {"qo_prop@ get_prop_collision_index(int) property", asFUNCTION(ScenePropCollisionIndex)},
     };
     for (const Method& method : methods)
     {

@@ -5,6 +5,6 @@
 // Registers qo_collision_shape with its methods. Part of the entity registration, after qo_prop.
 void RegisterCollisionShapeApi(AngelScript::asIScriptEngine* engine);
 
-// The scene's collision queries that need no entity types: get_collision_rect and
-// get_prop_collision_rect. Needs qo_scene.
+// The scene's collision methods: shapes for entities and the shape and prop queries. Needs qo_scene,
+// qo_entity, qo_prop and qo_collision_shape.
 void RegisterCollisionQueryApi(AngelScript::asIScriptEngine* engine);
