@@ -40,7 +40,7 @@ test: deps fonts $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	@mkdir -p $(TEST_DIR)/test-home/data $(TEST_DIR)/test-home/config $(TEST_DIR)/test-home/run
 	@chmod 700 $(TEST_DIR)/test-home/run
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 $(BENCH_DIR)/build.ninja:

@@ -246,7 +246,9 @@ TEST(PropPicking, TheDrawnBoxFollowsRotationScaleZoomAndParallax)
         prop->rotation = c.rotation;
         prop->scale_x = c.scaleX;
         prop->scale_y = c.scaleY;
-        const qo_rectangle box = PropViewBox(*prop, c.view, c.parallax, c.layerScale);
+        // A prop without a sprite covers one tile from its position.
+        const qo_rectangle box =
+            PropViewBox(*prop, {0.0f, 0.0f, 48.0f, 48.0f}, c.view, c.parallax, c.layerScale);
         EXPECT_NEAR(box.top, c.box.top, 0.01);
         EXPECT_NEAR(box.left, c.box.left, 0.01);
         EXPECT_NEAR(box.bottom, c.box.bottom, 0.01);

@@ -9,16 +9,9 @@
 
 #include <algorithm>
 
-qo_rectangle PropSpriteRect(const qo_prop&)
+qo_rectangle PropViewBox(const qo_prop& prop, const qo_rectangle& sprite, const camera& view, float parallax,
+                         float layerScale)
 {
-    // The drawing tables that give a prop's sprite its size are not part of the engine yet; until they
-    // are, every prop is picked as one that has no sprite.
-    return {0.0f, 0.0f, 48.0f, 48.0f};
-}
-
-qo_rectangle PropViewBox(const qo_prop& prop, const camera& view, float parallax, float layerScale)
-{
-    const qo_rectangle sprite = PropSpriteRect(prop);
     const float radians = prop.rotation * 0.017453292f;
     const float c = FastCos(radians);
     const float s = FastSin(radians);
@@ -55,8 +48,8 @@ bool PickOverlap(float low, float high, float queryLow, float queryHigh)
 
 namespace
 {
-void PickFrom(const SegmentData& holder, qo_render_scene* renderScene, const camera& view,
-              const qo_rectangle& query, CollisionResultList& results)
+void PickFrom(const SegmentData& holder, qo_render_scene* renderScene, const PropSpriteRects& spriteRect,
+              const camera& view, const qo_rectangle& query, CollisionResultList& results)
 {
     for (qo_prop* prop : holder.Props())
     {
@@ -72,7 +65,7 @@ void PickFrom(const SegmentData& holder, qo_render_scene* renderScene, const cam
             parallax = layer.parallax;
             scale = layer.scale;
         }
-        const qo_rectangle box = PropViewBox(*prop, view, parallax, scale);
+        const qo_rectangle box = PropViewBox(*prop, spriteRect(*prop), view, parallax, scale);
         if (PickOverlap(box.left, box.right, query.left, query.right) &&
             PickOverlap(box.top, box.bottom, query.top, query.bottom))
         {
@@ -82,8 +75,8 @@ void PickFrom(const SegmentData& holder, qo_render_scene* renderScene, const cam
 }
 } // namespace
 
-int32_t PickProps(SegmentManager& segments, qo_render_scene* renderScene, const camera& view,
-                  const qo_rectangle& query, CollisionResultList& results)
+int32_t PickProps(SegmentManager& segments, qo_render_scene* renderScene, const PropSpriteRects& spriteRect,
+                  const camera& view, const qo_rectangle& query, CollisionResultList& results)
 {
     results.Clear();
     const float z = view.zoom;
@@ -94,7 +87,7 @@ int32_t PickProps(SegmentManager& segments, qo_render_scene* renderScene, const 
     {
         if (const SegmentData* segment = segments.RingSlot(slot))
         {
-            PickFrom(*segment, renderScene, view, zoomed, results);
+            PickFrom(*segment, renderScene, spriteRect, view, zoomed, results);
         }
     }
     const int32_t bx0 = FloorDiv(TruncateWorld(view.x), kBlockWorldSize) - 2;
@@ -105,7 +98,7 @@ int32_t PickProps(SegmentManager& segments, qo_render_scene* renderScene, const 
         {
             if (LevelSegment* block = segments.Store().FindLevelBlock(bx, by))
             {
-                PickFrom(block->Contents(), renderScene, view, zoomed, results);
+                PickFrom(block->Contents(), renderScene, spriteRect, view, zoomed, results);
             }
         }
     }

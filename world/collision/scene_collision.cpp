@@ -29,7 +29,10 @@ int32_t GetPropCollisionRect(qo_scene& scene, const qo_rectangle& q)
         scene.CollisionResults().Clear();
         return 0;
     }
-    return PickProps(*scene.Segments(), scene.RenderScene(), scene.get_camera(), q, scene.CollisionResults());
+    return PickProps(
+        *scene.Segments(), scene.RenderScene(),
+        [&scene](const qo_prop& prop) { return scene.GetPropSpriteRect(prop); }, scene.get_camera(), q,
+        scene.CollisionResults());
 }
 
 AngelScript::asIScriptObject* GetCollisionIndex(qo_scene& scene, int32_t i)
