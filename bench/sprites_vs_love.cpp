@@ -1,6 +1,9 @@
-// Sprites per frame at 60 frames per second on llvmpipe: the whole engine (a script drawing N sprites
-// each frame through a sprite buffer) against LÖVE drawing the same picture N times, in the same run,
-// each on its own Xvfb screen. Reports both counts and their ratio.
+// Frames per second on llvmpipe at a fixed count of moving 32 x 32 sprites, measured in one run for
+// three programs, each on its own Xvfb screen: the whole engine (a script drawing N sprites each frame
+// through a sprite buffer), the plain floor (bench/sprite_floor: bare OpenGL, one buffer, one draw, no
+// depth, no offscreen target) and LÖVE drawing the same picture N times. Reports the three rates and the
+// engine's ratio to each. The machine may be busy, so the programs take turns for a few rounds and each
+// keeps its best round.
 
 #include "bench/repository.h"
 #include "graphics/image.h"
@@ -14,11 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 constexpr uint32_t kSide = 32;
-constexpr double kTargetFps = 60.0;
+constexpr int kRounds = 2;
 constexpr auto kWarmUp = std::chrono::milliseconds(1500);
 constexpr auto kMeasure = std::chrono::milliseconds(3000);
 
@@ -185,31 +188,6 @@ double MeasureFps(Child& child)
     return ticks * 10.0 / std::chrono::duration<double>(last - *first).count();
 }
 
-// The largest count that still runs at 60 frames per second: doubling, then halving the interval.
-uint32_t SpritesAtTargetFps(const std::function<double(uint32_t)>& fpsFor)
-{
-    uint32_t good = 0;
-    uint32_t bad = 0;
-    for (uint32_t n = 1000; n <= 1u << 20; n *= 2)
-    {
-        if (fpsFor(n) >= kTargetFps)
-            good = n;
-        else
-        {
-            bad = n;
-            break;
-        }
-    }
-    if (bad == 0)
-        return good;
-    while (bad - good > std::max<uint32_t>(good / 32, 50))
-    {
-        const uint32_t mid = good + (bad - good) / 2;
-        (fpsFor(mid) >= kTargetFps ? good : bad) = mid;
-    }
-    return good;
-}
-
 std::string EngineScript(uint32_t count)
 {
     return R"(
@@ -277,13 +255,17 @@ end
 )";
 }
 
-void SpritesAt60Fps(benchmark::State& state)
+void SpriteFrames(benchmark::State& state)
 {
+    const uint32_t count = uint32_t(state.range(0));
     const fs::path repo = RepositoryRoot();
-    const fs::path exe = fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "ravelwick";
-    if (!fs::exists(exe))
+    const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
+    const fs::path exe = build / "app" / "ravelwick";
+    const fs::path floorExe = build / "bench" / "sprite_floor";
+    if (!fs::exists(exe) || !fs::exists(floorExe))
     {
-        state.SkipWithError(("no game executable at " + exe.string()).c_str());
+        state.SkipWithError(
+            ("no game executable at " + exe.string() + " or no floor at " + floorExe.string()).c_str());
         return;
     }
     const fs::path work = fs::temp_directory_path() / ("ravelwick-bench-" + std::to_string(::getpid()));
@@ -292,7 +274,8 @@ void SpritesAt60Fps(benchmark::State& state)
     fs::create_directories(work / "game/content_src/scripts/source");
     fs::create_directories(work / "love");
     fs::create_directories(work / "home");
-    fs::copy(repo / "game/content/shaders", work / "game/content/shaders", fs::copy_options::recursive);
+    fs::copy(repo / "game/content/shaders", work / "game/content/shaders",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     {
         qoImage ball;
         ball.Create(kSide, kSide);
@@ -303,46 +286,44 @@ void SpritesAt60Fps(benchmark::State& state)
     }
     std::ofstream(work / "love/conf.lua") << "function love.conf(t)\n  t.window.width = 1200\n"
                                              "  t.window.height = 675\n  t.window.vsync = 0\nend\n";
+    std::ofstream(work / "game/content_src/scripts/source/main.cpp") << EngineScript(count);
+    std::ofstream(work / "love/main.lua") << LoveScript(count);
+    fs::copy_file(exe, work / "game/ravelwick", fs::copy_options::overwrite_existing);
     const std::vector<std::string> env = {
         "XDG_DATA_HOME=" + (work / "home").string(), "XDG_CONFIG_HOME=" + (work / "home").string(),
         "RAVELWICK_NO_MESSAGE_BOXES=1", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
 
-    uint32_t engine = 0;
-    uint32_t love = 0;
+    // One program's rate on a fresh X server.
+    auto run = [&](const char* name, const std::vector<std::string>& argv, const fs::path& cwd)
+    {
+        XServer x("1200x800x24");
+        std::vector<std::string> childEnv = env;
+        childEnv.push_back("DISPLAY=" + x.display);
+        Child child(argv, childEnv, cwd);
+        const double fps = MeasureFps(child);
+        std::fprintf(stderr, "%s %u sprites: %.1f fps\n", name, count, fps);
+        return fps;
+    };
+    double engine = 0.0;
+    double plain = 0.0;
+    double love = 0.0;
     for (auto _ : state)
     {
-        engine = SpritesAtTargetFps(
-            [&](uint32_t n)
-            {
-                XServer x("1200x675x24");
-                std::ofstream(work / "game/content_src/scripts/source/main.cpp") << EngineScript(n);
-                std::vector<std::string> childEnv = env;
-                childEnv.push_back("DISPLAY=" + x.display);
-                fs::copy_file(exe, work / "game/ravelwick", fs::copy_options::overwrite_existing);
-                Child game({(work / "game/ravelwick").string()}, childEnv, work / "game");
-                const double fps = MeasureFps(game);
-                std::fprintf(stderr, "engine %u sprites: %.1f fps\n", n, fps);
-                return fps;
-            });
-        love = SpritesAtTargetFps(
-            [&](uint32_t n)
-            {
-                XServer x("1200x675x24");
-                std::ofstream(work / "love/main.lua") << LoveScript(n);
-                std::vector<std::string> childEnv = env;
-                childEnv.push_back("DISPLAY=" + x.display);
-                Child reference({"love", (work / "love").string()}, childEnv, work);
-                const double fps = MeasureFps(reference);
-                std::fprintf(stderr, "love %u sprites: %.1f fps\n", n, fps);
-                return fps;
-            });
+        for (int round = 0; round < kRounds; ++round)
+        {
+            engine = std::max(engine, run("engine", {(work / "game/ravelwick").string()}, work / "game"));
+            plain = std::max(plain, run("floor", {floorExe.string(), std::to_string(count)}, work));
+            love = std::max(love, run("love", {"love", (work / "love").string()}, work));
+        }
     }
-    state.counters["engine_sprites"] = engine;
-    state.counters["love_sprites"] = love;
-    state.counters["engine_over_love"] = love == 0 ? 0.0 : double(engine) / double(love);
+    state.counters["engine_fps"] = engine;
+    state.counters["floor_fps"] = plain;
+    state.counters["love_fps"] = love;
+    state.counters["engine_over_floor"] = plain == 0.0 ? 0.0 : engine / plain;
+    state.counters["engine_over_love"] = love == 0.0 ? 0.0 : engine / love;
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }
 } // namespace
 
-BENCHMARK(SpritesAt60Fps)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(SpriteFrames)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -6,6 +6,7 @@
 #include "graphics/png.h"
 #include "graphics/render_scene.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -13,6 +14,31 @@ namespace
 constexpr uint32_t kScreenshotWidth = 382;
 constexpr uint32_t kScreenshotHeight = 182;
 constexpr uint32_t kNoiseSize = 128;
+
+// Six indices per quad, two triangles on its four vertices; quad q in slot q, or reversed in slot
+// capacity - 1 - q.
+std::unique_ptr<gfx::IndexBuffer> FilledQuadIndices(gfx::Device& device, bool reversed)
+{
+    std::unique_ptr<gfx::IndexBuffer> buffer = device.CreateIndexBuffer(gfx::kQuadCapacity * 6);
+    uint32_t* indices = buffer != nullptr ? buffer->Lock() : nullptr;
+    if (indices == nullptr)
+    {
+        return buffer;
+    }
+    for (uint32_t q = 0; q < gfx::kQuadCapacity; ++q)
+    {
+        const uint32_t b = (reversed ? gfx::kQuadCapacity - 1 - q : q) * 4;
+        uint32_t* out = indices + q * 6;
+        out[0] = b;
+        out[1] = b + 1;
+        out[2] = b + 2;
+        out[3] = b;
+        out[4] = b + 2;
+        out[5] = b + 3;
+    }
+    buffer->Unlock();
+    return buffer;
+}
 } // namespace
 
 qoRenderer::qoRenderer(RavelwickImpl* app, std::unique_ptr<gfx::Device> device, RendererHost host)
@@ -40,6 +66,7 @@ qoRenderer::~qoRenderer()
     effect_.reset();
     vertexBuffer_.reset();
     indexBuffer_.reset();
+    reversedIndexBuffer_.reset();
     depthStencil_.reset();
     PoolFree(screenshotPng_);
 }
@@ -93,6 +120,7 @@ void qoRenderer::ReleaseDeviceObjects()
     SpritesOnDeviceLost();
     vertexBuffer_.reset();
     indexBuffer_.reset();
+    reversedIndexBuffer_.reset();
     effect_.reset();
     depthStencil_.reset();
 }
@@ -139,26 +167,8 @@ void qoRenderer::CreateDevice()
     device_->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
 
     vertexBuffer_ = device_->CreateVertexBuffer(gfx::kVertexCapacity);
-    indexBuffer_ = device_->CreateIndexBuffer(gfx::kQuadCapacity * 6);
-    if (indexBuffer_ != nullptr)
-    {
-        uint32_t* indices = indexBuffer_->Lock();
-        if (indices != nullptr)
-        {
-            for (uint32_t q = 0; q < gfx::kQuadCapacity; ++q)
-            {
-                const uint32_t b = q * 4;
-                uint32_t* out = indices + q * 6;
-                out[0] = b;
-                out[1] = b + 1;
-                out[2] = b + 2;
-                out[3] = b;
-                out[4] = b + 2;
-                out[5] = b + 3;
-            }
-            indexBuffer_->Unlock();
-        }
-    }
+    indexBuffer_ = FilledQuadIndices(*device_, false);
+    reversedIndexBuffer_ = FilledQuadIndices(*device_, true);
     if (!device_->CreateVertexDeclaration())
     {
         ShowError("Error creating vertex declaration.", "Error");
@@ -278,13 +288,86 @@ void qoRenderer::RenderFrame()
     }
     BeginFrame();
     uint32_t first = 0;
+    uint32_t run = 0;
+    bool inRun = false;
     for (uint32_t i = 0; i < batchCount_; ++i)
     {
         const RenderBatch& batch = batches_[i];
-        DrawBatch(first, batch.quads, batch.key, batch.fog);
-        first += batch.quads;
+        const uint32_t end = first + batch.quads;
+        // Runs may start and end inside a batch whose key the scene before or after shares: the batch is
+        // drawn in pieces around them.
+        for (uint32_t begin = first; begin < end;)
+        {
+            if (!inRun && run < texelRunCount_ && texelRuns_[run].firstQuad < end)
+            {
+                const TexelRun& texels = texelRuns_[run];
+                if (texels.firstQuad > begin)
+                {
+                    DrawBatch(begin, texels.firstQuad - begin, batch.key, batch.fog);
+                    begin = texels.firstQuad;
+                }
+                DrawOpaqueTexels(i, first, texels.firstQuad, texels.endQuad);
+                // Their depth is in place now: the blended pass skips them and what lies behind them.
+                device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLess);
+                inRun = true;
+                continue;
+            }
+            const uint32_t stop = inRun ? std::min(end, texelRuns_[run].endQuad) : end;
+            DrawBatch(begin, stop - begin, batch.key, batch.fog);
+            begin = stop;
+            if (inRun && begin == texelRuns_[run].endQuad)
+            {
+                device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+                inRun = false;
+                ++run;
+            }
+        }
+        first = end;
+    }
+    if (inRun)
+    {
+        device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
     }
     EndFrame();
+}
+
+void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end)
+{
+    if (reversedIndexBuffer_ == nullptr || effect_ == nullptr)
+    {
+        return;
+    }
+    // The batches the run covers, last to first, each clipped to the run.
+    uint32_t last = batch;
+    uint32_t lastFirstQuad = batchFirstQuad;
+    while (last + 1 < batchCount_ && lastFirstQuad + batches_[last].quads < end)
+    {
+        lastFirstQuad += batches_[last].quads;
+        ++last;
+    }
+    effect_->SetOpaqueTexelsOnly(true);
+    for (uint32_t i = last + 1; i-- > batch;)
+    {
+        const RenderBatch& current = batches_[i];
+        const uint32_t from = std::max(begin, lastFirstQuad);
+        const uint32_t to = std::min(end, lastFirstQuad + current.quads);
+        if (from < to && PrepareBatch(current.key, current.fog, true))
+        {
+            device_->SetVertexDeclaration();
+            device_->SetStreamSource(vertexBuffer_.get(), sizeof(RenderVertex));
+            device_->SetIndices(reversedIndexBuffer_.get());
+            effect_->Begin();
+            effect_->BeginPass(0);
+            device_->DrawIndexed(0, 0, gfx::kVertexCapacity, (gfx::kQuadCapacity - to) * 6, (to - from) * 2);
+            effect_->EndPass();
+            effect_->End();
+        }
+        if (i > batch)
+        {
+            lastFirstQuad -= batches_[i - 1].quads;
+        }
+    }
+    effect_->SetOpaqueTexelsOnly(false);
 }
 
 void qoRenderer::BeginFrame()
@@ -316,9 +399,17 @@ void qoRenderer::BeginFrame()
 
 void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog)
 {
-    if (quadCount < 1 || effect_ == nullptr)
+    if (quadCount >= 1 && PrepareBatch(key, fog, false))
     {
-        return;
+        DrawQuads(firstQuad, quadCount);
+    }
+}
+
+bool qoRenderer::PrepareBatch(uint32_t key, uint32_t fog, bool opaqueTexels)
+{
+    if (effect_ == nullptr)
+    {
+        return false;
     }
     TargetTexture(viewTexture_);
     const uint8_t mode = KeyMode(key);
@@ -375,7 +466,7 @@ void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key,
             break;
         case kModeTrailBegin:
         case kModeTrailEnd:
-            return;
+            return false;
         default:
             depthWrite = false;
             break;
@@ -395,11 +486,12 @@ void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key,
     }
     else
     {
+        // Alpha-1 texels blend to themselves; their depth hides what the blended pass would cover.
         SetPremultipliedBlend();
-        device_->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+        device_->SetRenderState(gfx::RenderState::ZWriteEnable, opaqueTexels ? 1 : 0);
     }
     device_->SetRenderState(gfx::RenderState::ZEnable, depthTest ? 1 : 0);
-    DrawQuads(firstQuad, quadCount);
+    return true;
 }
 
 void qoRenderer::DrawQuads(uint32_t firstQuad, uint32_t quadCount)

@@ -41,6 +41,17 @@ struct RenderBatch
     uint32_t fog = kDefaultFogWord;
 };
 
+// The translucent quads of one scene whose opaque texels are drawn first, nearest first, with depth
+// writes, so that the blended pass after them shades only what those texels leave visible. Each quad has
+// a depth of its own, nearer the later it was queued, which keeps the picture what blending alone draws.
+struct TexelRun
+{
+    RenderPrimitive* first = nullptr;
+    RenderPrimitive* last = nullptr;
+    uint32_t firstQuad = 0;
+    uint32_t endQuad = 0;
+};
+
 // The one renderer: owns the device and what is made on it, the primitive pool, the table of render
 // scenes drawn each frame and the sprite manager. Everything but the script-facing setters runs on the
 // main thread.
@@ -74,6 +85,10 @@ public:
     void DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog);
     void EndFrame();
     void DrawQuads(uint32_t firstQuad, uint32_t quadCount);
+    // On (the default), quads of a bucket get depths of their own where they fit, opaque ones are drawn
+    // nearest first and the opaque texels of translucent ones ahead of the blended pass (TexelRun). Off
+    // draws the same picture with every bucket at one depth, in queue order, shading more fragments.
+    void SetFrontToBack(bool on) { frontToBack_ = on; }
 
     // Render scenes drawn each frame, in depth-slot order. The table holds a reference to each.
     // False when the scene is already there or the table is full.
@@ -128,7 +143,28 @@ public:
     const RenderPrimitive& CompositionQuad() const { return composition_; }
 
 private:
+    struct BucketPlan
+    {
+        uint32_t opaque = 0;
+        uint32_t translucent = 0;
+        bool drawsOnItsOwn = true;
+        bool opaqueNearestFirst = false;
+        uint32_t opaqueDepths = 0; // depth steps the opaque quads take
+        bool translucentFits = false;
+    };
+    // How a bucket with room depth units before the next nearer one is laid out (renderer_batches.cpp).
+    static BucketPlan PlanBucket(PrimitiveChunk* chunk, float room, bool frontToBack);
+    // The registered scenes' quads into the frame list, opaque then translucent scene by scene.
+    void CollectScenes(bool frontToBack);
+    // The frame list into the vertex buffer and batches; false when the batch limit cut it short.
+    bool WalkFrame();
+    void CollectOpaque(PrimitiveChunk* chunk, const BucketPlan& plan, float z);
+    void CollectTranslucent(PrimitiveChunk* chunk, float z, float zStep, TexelRun& run);
     void ShowError(const std::string& text, const std::string& caption);
+    // Sets the draw state of a batch; false when it draws nothing.
+    bool PrepareBatch(uint32_t key, uint32_t fog, bool opaqueTexels);
+    // The opaque texels of a run's quads in [begin, end), nearest first, batch by batch from batch i on.
+    void DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end);
     void SetPremultipliedBlend();
     void TargetTexture(RenderTexture& texture);
     void TargetBackBuffer();
@@ -173,6 +209,10 @@ private:
     RenderPrimitive* frameHead_ = nullptr;
     RenderPrimitive* frameTail_ = nullptr;
     RenderPrimitive composition_{};
+    bool frontToBack_ = true;
+    std::vector<BucketPlan> plans_;
+    std::array<TexelRun, kMaxRenderScenes> texelRuns_{};
+    uint32_t texelRunCount_ = 0;
 
     std::atomic<uint32_t> clientWidth_{0};
     std::atomic<uint32_t> clientHeight_{0};
@@ -184,5 +224,7 @@ private:
     bool ready_ = false;
     std::unique_ptr<gfx::VertexBuffer> vertexBuffer_;
     std::unique_ptr<gfx::IndexBuffer> indexBuffer_;
+    // The same quads last to first: a draw through it meets them nearest first.
+    std::unique_ptr<gfx::IndexBuffer> reversedIndexBuffer_;
     std::unique_ptr<gfx::DepthStencil> depthStencil_;
 };

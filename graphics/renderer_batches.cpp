@@ -6,27 +6,140 @@
 
 namespace
 {
-void CollectBucket(qoRenderer& renderer, PrimitiveChunk* chunk, bool translucent, float z)
+// Depth between two quads of one bucket that get depths of their own: four steps of a 24-bit depth
+// buffer, so that rounding never merges two.
+constexpr float kQuadDepthStep = 1.0f / float(1 << 22);
+
+bool WritesDepth(uint8_t mode)
+{
+    return mode == kModeFlatColour || mode == kModeMain || mode == kModeMainNoFilter;
+}
+
+// Draw modes whose fragments depend on nothing drawn earlier in the frame and are depth tested: their
+// alpha-1 fragments may move ahead of the blended ones. The trail markers draw nothing.
+bool DrawsOnItsOwn(uint8_t mode)
+{
+    switch (mode)
+    {
+    case kModeFlatColour:
+    case kModeMain:
+    case kModeMainNoFilter:
+    case kModePlainQuad:
+    case kModeDitheredGradient:
+    case kModeTrailBegin:
+    case kModeTrailSprite:
+    case kModeTrailEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlaceAt(RenderPrimitive& primitive, float z)
+{
+    for (RenderVertex& vertex : primitive.vertices)
+    {
+        vertex.position[2] = z;
+        vertex.position[3] = 1.0f;
+    }
+}
+} // namespace
+
+// Quads of one bucket at one depth, or, where the bucket has room, each at a depth of its own, nearer
+// the later it was queued: opaque quads first, translucent ones nearer still, so that each still covers
+// what it covered at the shared depth.
+qoRenderer::BucketPlan qoRenderer::PlanBucket(PrimitiveChunk* chunk, float room, bool frontToBack)
+{
+    BucketPlan plan;
+    bool opaqueWriteDepth = true;
+    for (; chunk != nullptr; chunk = chunk->next)
+    {
+        for (uint32_t s = 0; s < chunk->count; ++s)
+        {
+            const RenderPrimitive& primitive = chunk->slots[s];
+            const uint8_t mode = KeyMode(primitive.key);
+            plan.drawsOnItsOwn = plan.drawsOnItsOwn && DrawsOnItsOwn(mode);
+            if (primitive.IsTranslucent())
+            {
+                ++plan.translucent;
+            }
+            else
+            {
+                ++plan.opaque;
+                opaqueWriteDepth = opaqueWriteDepth && WritesDepth(mode);
+            }
+        }
+    }
+    plan.opaqueNearestFirst =
+        frontToBack && opaqueWriteDepth && plan.opaque > 1 && float(plan.opaque + 1) * kQuadDepthStep < room;
+    plan.opaqueDepths = plan.opaqueNearestFirst ? plan.opaque : 0;
+    plan.translucentFits = float(plan.opaqueDepths + plan.translucent + 2) * kQuadDepthStep < room;
+    return plan;
+}
+
+void qoRenderer::CollectOpaque(PrimitiveChunk* chunk, const BucketPlan& plan, float z)
+{
+    if (!plan.opaqueNearestFirst)
+    {
+        for (; chunk != nullptr; chunk = chunk->next)
+        {
+            for (uint32_t s = 0; s < chunk->count; ++s)
+            {
+                if (!chunk->slots[s].IsTranslucent())
+                {
+                    PlaceAt(chunk->slots[s], z);
+                    AppendToFrame(&chunk->slots[s]);
+                }
+            }
+        }
+        return;
+    }
+    // Every one writes depth and covers the earlier ones by its nearer depth, so the latest goes first
+    // and the depth test spares the fragments it hides.
+    RenderPrimitive* head = nullptr;
+    RenderPrimitive* tail = nullptr;
+    for (; chunk != nullptr; chunk = chunk->next)
+    {
+        for (uint32_t s = 0; s < chunk->count; ++s)
+        {
+            RenderPrimitive& primitive = chunk->slots[s];
+            if (primitive.IsTranslucent())
+            {
+                continue;
+            }
+            PlaceAt(primitive, z);
+            z -= kQuadDepthStep;
+            primitive.link = head;
+            head = &primitive;
+            tail = tail != nullptr ? tail : &primitive;
+        }
+    }
+    if (head != nullptr)
+    {
+        (frameTail_ == nullptr ? frameHead_ : frameTail_->link) = head;
+        frameTail_ = tail;
+    }
+}
+
+void qoRenderer::CollectTranslucent(PrimitiveChunk* chunk, float z, float zStep, TexelRun& run)
 {
     for (; chunk != nullptr; chunk = chunk->next)
     {
         for (uint32_t s = 0; s < chunk->count; ++s)
         {
             RenderPrimitive& primitive = chunk->slots[s];
-            if (primitive.IsTranslucent() != translucent)
+            if (!primitive.IsTranslucent())
             {
                 continue;
             }
-            for (RenderVertex& vertex : primitive.vertices)
-            {
-                vertex.position[2] = z;
-                vertex.position[3] = 1.0f;
-            }
-            renderer.AppendToFrame(&primitive);
+            PlaceAt(primitive, z);
+            z -= zStep;
+            AppendToFrame(&primitive);
+            run.first = run.first != nullptr ? run.first : &primitive;
+            run.last = &primitive;
         }
     }
 }
-} // namespace
 
 void qoRenderer::BuildCompositionQuad()
 {
@@ -57,7 +170,31 @@ void qoRenderer::BuildCompositionQuad()
 
 void qoRenderer::BuildBatches()
 {
-    std::unique_lock<std::mutex> lock(scenesMutex_);
+    RenderPrimitive* const head = frameHead_;
+    RenderPrimitive* const tail = frameTail_;
+    CollectScenes(frontToBack_);
+    SpritesFill();
+    BuildCompositionQuad();
+    AppendToFrame(&composition_);
+    if (!WalkFrame() && frontToBack_)
+    {
+        // Cut at the batch limit, the frame would lose other quads than the plain order loses.
+        frameHead_ = head;
+        frameTail_ = tail;
+        if (frameTail_ != nullptr)
+        {
+            frameTail_->link = nullptr;
+        }
+        CollectScenes(false);
+        AppendToFrame(&composition_);
+        WalkFrame();
+    }
+}
+
+void qoRenderer::CollectScenes(bool frontToBack)
+{
+    std::lock_guard<std::mutex> lock(scenesMutex_);
+    texelRunCount_ = 0;
     for (uint32_t k = 0; k < sceneCount_; ++k)
     {
         qo_render_scene& scene = *scenes_[k];
@@ -65,20 +202,39 @@ void qoRenderer::BuildBatches()
         const uint32_t slot = scene.DepthSlot();
         auto depth = [&](uint32_t i)
         { return 0.999f - ((float(i) / float(n)) * 0.03125f + float(slot) * 0.03125f); };
-        for (uint32_t i = n; i-- > 0;)
+        if (plans_.size() < n)
         {
-            CollectBucket(*this, scene.BucketHead(i), false, depth(i));
+            plans_.resize(n);
         }
+        bool split = frontToBack;
+        bool anyTranslucent = false;
         for (uint32_t i = 0; i < n; ++i)
         {
-            CollectBucket(*this, scene.BucketHead(i), true, depth(i));
+            plans_[i] = PlanBucket(scene.BucketHead(i), depth(i) - depth(i + 1), frontToBack);
+            split = split && plans_[i].drawsOnItsOwn && plans_[i].translucentFits;
+            anyTranslucent = anyTranslucent || plans_[i].translucent != 0;
+        }
+        for (uint32_t i = n; i-- > 0;)
+        {
+            CollectOpaque(scene.BucketHead(i), plans_[i], depth(i));
+        }
+        TexelRun run;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            // Split, each translucent quad lies strictly nearer than the bucket's opaque ones, so that the
+            // blended pass can turn away, by a strict depth test, the opaque texels drawn before it.
+            const float z = depth(i) - float(plans_[i].opaqueDepths + (split ? 1 : 0)) * kQuadDepthStep;
+            CollectTranslucent(scene.BucketHead(i), z, split ? kQuadDepthStep : 0.0f, run);
+        }
+        if (split && anyTranslucent)
+        {
+            texelRuns_[texelRunCount_++] = run;
         }
     }
-    lock.unlock();
-    SpritesFill();
-    BuildCompositionQuad();
-    AppendToFrame(&composition_);
+}
 
+bool qoRenderer::WalkFrame()
+{
     batchCount_ = 0;
     gfx::Vertex* out = vertexBuffer_ != nullptr ? vertexBuffer_->Lock(true) : nullptr;
     if (out == nullptr)
@@ -87,13 +243,16 @@ void qoRenderer::BuildBatches()
         {
             ShowError("Error locking vertex buffer", "Error");
         }
-        return;
+        return true;
     }
     const uint32_t quadCapacity = vertexBuffer_->Capacity() / 4;
     uint32_t vertexCount = 0;
     uint32_t quads = 0;
     uint32_t currentKey = 0;
     uint32_t currentFog = kDefaultFogWord;
+    // Texel runs become quad ranges: known by their first and last primitives, which come in order.
+    uint32_t run = 0;
+    uint32_t runsPlaced = 0;
     // False when the primitive would need a batch or a quad beyond the given limits.
     auto append = [&](const RenderPrimitive& primitive, uint32_t batchLimit, uint32_t quadLimit)
     {
@@ -115,9 +274,20 @@ void qoRenderer::BuildBatches()
         {
             return false;
         }
+        if (run < texelRunCount_ && &primitive == texelRuns_[run].first)
+        {
+            texelRuns_[run].firstQuad = vertexCount / 4;
+            texelRuns_[run].endQuad = vertexCount / 4;
+            runsPlaced = run + 1;
+        }
         std::memcpy(out + vertexCount, primitive.vertices, sizeof primitive.vertices);
         vertexCount += 4;
         ++quads;
+        if (run < runsPlaced)
+        {
+            texelRuns_[run].endQuad = vertexCount / 4;
+            run += &primitive == texelRuns_[run].last ? 1 : 0;
+        }
         return true;
     };
     // The composition, last in the list, always keeps one batch and one quad: without it nothing of the
@@ -143,7 +313,9 @@ void qoRenderer::BuildBatches()
         debugStream << "Too many batches in a frame, the rest of the scene is not drawn\n";
     }
     framesCut_ = cut;
+    texelRunCount_ = runsPlaced;
     vertexBuffer_->Unlock(vertexCount);
+    return !cut;
 }
 
 void qoRenderer::ResetQueues()

@@ -50,6 +50,8 @@ public:
     virtual bool SetTechnique(const char* name) = 0;
     virtual bool SetTexture(const char* name, Texture* texture) = 0;
     virtual bool SetVector(const char* name, const float value[4]) = 0;
+    // While set, every technique keeps only the fragments it writes with alpha 1 (applied at BeginPass).
+    virtual void SetOpaqueTexelsOnly(bool only) = 0;
     // Returns the pass count of the current technique.
     virtual uint32_t Begin() = 0;
     virtual bool BeginPass(uint32_t pass) = 0;

@@ -6,6 +6,15 @@ namespace gfx
 {
 namespace
 {
+// Runs the technique's own main, renamed by a macro, then drops what it wrote with alpha below 1.
+constexpr const char* kOpaqueTexelsMain = "\n#undef main\n"
+                                          "void main()\n"
+                                          "{\n"
+                                          "    TechniqueMain();\n"
+                                          "    if (fragColour.a < 1.0)\n"
+                                          "        discard;\n"
+                                          "}\n";
+
 std::vector<std::string> SplitWords(const std::string& line)
 {
     std::istringstream in(line);
@@ -169,6 +178,8 @@ bool ParseEffectSource(const std::string& text, EffectSource& source, std::strin
     for (size_t i = 0; i < source.techniques.size(); ++i)
     {
         source.techniques[i].fragment = header + commonBody + bodies[i];
+        source.techniques[i].opaqueTexelsFragment =
+            header + "#define main TechniqueMain\n" + commonBody + bodies[i] + kOpaqueTexelsMain;
     }
     return true;
 }

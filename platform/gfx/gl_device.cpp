@@ -150,15 +150,21 @@ private:
     uint32_t height_;
 };
 
-struct GlTechnique
+struct GlProgram
 {
-    std::string name;
     GLuint program = 0;
-    GLuint sampler = 0;
     GLint diffuseTex = -1;
     GLint fogColour = -1;
     GLint textureDimensionsInv = -1;
     GLint targetSizeInv = -1;
+};
+
+struct GlTechnique
+{
+    std::string name;
+    GLuint sampler = 0;
+    GlProgram full;
+    GlProgram opaqueTexels;
 };
 
 class GlEffect final : public Effect
@@ -205,6 +211,7 @@ public:
         std::copy(value, value + 4, target->begin());
         return true;
     }
+    void SetOpaqueTexelsOnly(bool only) override { opaqueTexelsOnly_ = only; }
     uint32_t Begin() override { return current_ >= 0 ? 1 : 0; }
     bool BeginPass(uint32_t pass) override;
     void EndPass() override {}
@@ -222,6 +229,7 @@ private:
     GlDevice& device_;
     std::vector<GlTechnique> techniques_;
     int current_ = -1;
+    bool opaqueTexelsOnly_ = false;
     GlTexture* diffuseTex_ = nullptr;
     std::array<float, 4> fogColour_{0, 0, 0, 0};
     std::array<float, 4> textureDimensionsInv_{1, 1, 1, 1};
@@ -262,6 +270,38 @@ GLuint CompileShader(GLenum type, const std::string& text, const std::string& la
         return 0;
     }
     return shader;
+}
+
+// A program of the shared vertex shader and one fragment text, with its parameters' locations; program
+// 0 (and a message in errors) when it does not compile or link.
+GlProgram LinkProgram(GLuint vertex, const std::string& fragmentText, const std::string& label,
+                      std::string& errors)
+{
+    GlProgram result;
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentText, label, errors);
+    if (fragment == 0)
+    {
+        return result;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        errors += label + ": " + ProgramLog(program) + "\n";
+        glDeleteProgram(program);
+        return result;
+    }
+    result.program = program;
+    result.diffuseTex = glGetUniformLocation(program, "diffuseTex");
+    result.fogColour = glGetUniformLocation(program, "fogColour");
+    result.textureDimensionsInv = glGetUniformLocation(program, "textureDimensionsInv");
+    result.targetSizeInv = glGetUniformLocation(program, "targetSizeInv");
+    return result;
 }
 
 class GlDevice final : public Device
@@ -797,7 +837,8 @@ GlEffect::~GlEffect()
     device_.OnEffectDestroyed(this);
     for (GlTechnique& technique : techniques_)
     {
-        glDeleteProgram(technique.program);
+        glDeleteProgram(technique.full.program);
+        glDeleteProgram(technique.opaqueTexels.program);
         glDeleteSamplers(1, &technique.sampler);
     }
 }
@@ -809,21 +850,22 @@ bool GlEffect::BeginPass(uint32_t pass)
         return false;
     }
     const GlTechnique& technique = techniques_[size_t(current_)];
-    device_.UseProgram(technique.program, technique.targetSizeInv);
-    if (technique.diffuseTex >= 0)
+    const GlProgram& program = opaqueTexelsOnly_ ? technique.opaqueTexels : technique.full;
+    device_.UseProgram(program.program, program.targetSizeInv);
+    if (program.diffuseTex >= 0)
     {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, diffuseTex_ != nullptr ? diffuseTex_->Name() : 0);
         glBindSampler(0, technique.sampler);
-        glUniform1i(technique.diffuseTex, 0);
+        glUniform1i(program.diffuseTex, 0);
     }
-    if (technique.fogColour >= 0)
+    if (program.fogColour >= 0)
     {
-        glUniform4fv(technique.fogColour, 1, fogColour_.data());
+        glUniform4fv(program.fogColour, 1, fogColour_.data());
     }
-    if (technique.textureDimensionsInv >= 0)
+    if (program.textureDimensionsInv >= 0)
     {
-        glUniform4fv(technique.textureDimensionsInv, 1, textureDimensionsInv_.data());
+        glUniform4fv(program.textureDimensionsInv, 1, textureDimensionsInv_.data());
     }
     return true;
 }
@@ -855,32 +897,20 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
         {
             break;
         }
-        GLuint fragment =
-            CompileShader(GL_FRAGMENT_SHADER, techniqueSource.fragment, techniqueSource.name, errors);
-        if (fragment == 0)
-        {
-            continue;
-        }
-        GLuint program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        glDeleteShader(fragment);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE)
-        {
-            errors += techniqueSource.name + ": " + ProgramLog(program) + "\n";
-            glDeleteProgram(program);
-            continue;
-        }
         GlTechnique technique;
         technique.name = techniqueSource.name;
-        technique.program = program;
-        technique.diffuseTex = glGetUniformLocation(program, "diffuseTex");
-        technique.fogColour = glGetUniformLocation(program, "fogColour");
-        technique.textureDimensionsInv = glGetUniformLocation(program, "textureDimensionsInv");
-        technique.targetSizeInv = glGetUniformLocation(program, "targetSizeInv");
+        technique.full = LinkProgram(vertex, techniqueSource.fragment, techniqueSource.name, errors);
+        if (technique.full.program == 0)
+        {
+            continue;
+        }
+        technique.opaqueTexels =
+            LinkProgram(vertex, techniqueSource.opaqueTexelsFragment, techniqueSource.name, errors);
+        if (technique.opaqueTexels.program == 0)
+        {
+            glDeleteProgram(technique.full.program);
+            continue;
+        }
         glGenSamplers(1, &technique.sampler);
         GLint filter = techniqueSource.sampler.linear ? GL_LINEAR : GL_NEAREST;
         GLint address = techniqueSource.sampler.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -898,7 +928,8 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
     {
         for (GlTechnique& technique : techniques)
         {
-            glDeleteProgram(technique.program);
+            glDeleteProgram(technique.full.program);
+            glDeleteProgram(technique.opaqueTexels.program);
             glDeleteSamplers(1, &technique.sampler);
         }
         result.status = EffectStatus::CompileFailed;

@@ -142,6 +142,10 @@ public:
         device_.Record("EffectBegin");
         return 1;
     }
+    void SetOpaqueTexelsOnly(bool only) override
+    {
+        device_.Record(std::string("SetOpaqueTexelsOnly ") + (only ? "1" : "0"));
+    }
     bool BeginPass(uint32_t pass) override
     {
         device_.Record("BeginPass " + std::to_string(pass));

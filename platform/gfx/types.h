@@ -27,6 +27,7 @@ enum class RenderState : uint32_t
 
 // Values for the states that take more than on/off.
 inline constexpr uint32_t kCullNone = 1;
+inline constexpr uint32_t kCmpLess = 2;
 inline constexpr uint32_t kCmpLessEqual = 4;
 inline constexpr uint32_t kBlendOne = 2;
 inline constexpr uint32_t kBlendInvSrcAlpha = 6;

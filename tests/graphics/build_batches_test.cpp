@@ -26,50 +26,71 @@ protected:
 
 TEST_F(BuildBatchesTest, OpaqueFrontToBackThenTranslucentBackToFrontThenComposition)
 {
-    qo_render_scene* first = r.AddScene(2, 1);
-    qo_render_scene* second = r.AddScene(1, 1);
-    first->QueuePrimitive(Translucent(0.1f), 1, 0);
-    first->QueuePrimitive(Opaque(0.2f), 0, 0);
-    first->QueuePrimitive(Translucent(0.3f), 0, 0);
-    first->QueuePrimitive(Opaque(0.4f), 1, 0);
-    first->QueuePrimitive(Opaque(0.5f), 0, 0);
-    second->QueuePrimitive(Opaque(0.6f), 0, 0);
-    r.renderer->BuildBatches();
-
     struct Expected
     {
         float x, z;
     };
     // Depth of bucket i of a scene of n buckets in slot k: 0.999 - (i / n / 32 + k / 32).
-    const Expected expected[] = {
-        {0.4f, 0.999f - 0.015625f},
-        {0.2f, 0.999f},
-        {0.5f, 0.999f},
-        {0.3f, 0.999f},
-        {0.1f, 0.999f - 0.015625f},
-        {0.6f, 0.999f - 0.03125f},
+    const float z0 = 0.999f;
+    const float z1 = 0.999f - 0.015625f;
+    const float step = 1.0f / float(1 << 22);
+    struct Case
+    {
+        bool frontToBack;
+        Expected expected[6];
     };
-    const gfx::Vertex* staging = r.Staging();
-    for (size_t i = 0; i < std::size(expected); ++i)
+    const Case cases[] = {
+        // Every bucket at its depth, each in queue order.
+        {false, {{0.4f, z1}, {0.2f, z0}, {0.5f, z0}, {0.3f, z0}, {0.1f, z1}, {0.6f, z0 - 0.03125f}}},
+        // The two opaque quads of bucket 0 at depths of their own, the later one nearer and first; the
+        // translucent quads nearer than their bucket's opaque ones.
+        {true,
+         {{0.4f, z1},
+          {0.5f, z0 - step},
+          {0.2f, z0},
+          {0.3f, z0 - 3 * step},
+          {0.1f, z1 - step},
+          {0.6f, z0 - 0.03125f}}},
+    };
+    for (const Case& c : cases)
     {
-        for (int v = 0; v < 4; ++v)
+        SCOPED_TRACE(c.frontToBack ? "front to back" : "plain");
+        RecordingRenderer fresh;
+        fresh.renderer->UpdateClientSize();
+        fresh.renderer->SetFrontToBack(c.frontToBack);
+        qo_render_scene* first = fresh.AddScene(2, 1);
+        qo_render_scene* second = fresh.AddScene(1, 1);
+        first->QueuePrimitive(Translucent(0.1f), 1, 0);
+        first->QueuePrimitive(Opaque(0.2f), 0, 0);
+        first->QueuePrimitive(Translucent(0.3f), 0, 0);
+        first->QueuePrimitive(Opaque(0.4f), 1, 0);
+        first->QueuePrimitive(Opaque(0.5f), 0, 0);
+        second->QueuePrimitive(Opaque(0.6f), 0, 0);
+        fresh.renderer->BuildBatches();
+
+        const gfx::Vertex* staging = fresh.Staging();
+        for (size_t i = 0; i < std::size(c.expected); ++i)
         {
-            const gfx::Vertex& vertex = staging[i * 4 + v];
-            EXPECT_FLOAT_EQ(vertex.position[2], expected[i].z) << "quad " << i;
-            EXPECT_EQ(vertex.position[3], 1.0f);
+            for (int v = 0; v < 4; ++v)
+            {
+                const gfx::Vertex& vertex = staging[i * 4 + v];
+                EXPECT_EQ(vertex.position[2], c.expected[i].z) << "quad " << i;
+                EXPECT_EQ(vertex.position[3], 1.0f);
+            }
+            EXPECT_FLOAT_EQ(staging[i * 4].position[0], c.expected[i].x) << "quad " << i;
         }
-        EXPECT_FLOAT_EQ(staging[i * 4].position[0], expected[i].x) << "quad " << i;
+        // Runs of equal key and fog word share a batch; the composition quad comes last.
+        ASSERT_EQ(fresh.renderer->BatchCount(), 4u);
+        const uint32_t quads[] = {3, 2, 1, 1};
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(fresh.renderer->Batch(i).quads, quads[i]) << i;
+        }
+        EXPECT_EQ(fresh.renderer->Batch(3).key,
+                  MakeKey(fresh.renderer->ViewTexture().index, kModeComposition, 0));
+        EXPECT_EQ(fresh.device->CallsStartingWith("Lock").back(), "Lock discard");
+        EXPECT_EQ(fresh.device->CallsStartingWith("Unlock").back(), "Unlock 28");
     }
-    // Runs of equal key and fog word share a batch; the composition quad comes last.
-    ASSERT_EQ(r.renderer->BatchCount(), 4u);
-    const uint32_t quads[] = {3, 2, 1, 1};
-    for (uint32_t i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ(r.renderer->Batch(i).quads, quads[i]) << i;
-    }
-    EXPECT_EQ(r.renderer->Batch(3).key, MakeKey(r.renderer->ViewTexture().index, kModeComposition, 0));
-    EXPECT_EQ(r.device->CallsStartingWith("Lock").back(), "Lock discard");
-    EXPECT_EQ(r.device->CallsStartingWith("Unlock").back(), "Unlock 28");
 }
 
 TEST_F(BuildBatchesTest, LastSlotOfThirtyTwoScenesSitsJustAboveZero)
