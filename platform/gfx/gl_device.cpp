@@ -307,7 +307,7 @@ GlProgram LinkProgram(GLuint vertex, const std::string& fragmentText, const std:
 class GlDevice final : public Device
 {
 public:
-    explicit GlDevice(GlContext& context) : context_(context) {}
+    GlDevice(GlContext& context, bool presentByBlit) : context_(context), presentByBlit_(presentByBlit) {}
     ~GlDevice() override { DestroyDeviceObjects(); }
 
     bool Initialise() override { return context_.MakeCurrent(); }
@@ -327,6 +327,7 @@ public:
             return false;
         }
         DestroyDeviceObjects();
+        drawsOnWindow_ = !presentByBlit_ && context_.HasWindow() && HasClipControl();
         glGenFramebuffers(1, &fbo_);
         glGenVertexArrays(1, &vao_);
         glGenRenderbuffers(1, &backColour_);
@@ -568,7 +569,11 @@ public:
         {
             return false;
         }
-        if (context_.HasWindow())
+        if (drawsOnWindow_)
+        {
+            context_.SwapBuffers();
+        }
+        else if (context_.HasWindow())
         {
             AttachBackBufferForRead();
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -639,10 +644,29 @@ public:
         width = backWidth_;
         height = backHeight_;
         pixels.assign(size_t(width) * height, 0);
-        AttachBackBufferForRead();
+        if (drawsOnWindow_)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            targetDirty_ = true;
+        }
+        else
+        {
+            AttachBackBufferForRead();
+        }
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                      pixels.data());
+        if (drawsOnWindow_)
+        {
+            // The window's rows come bottom first.
+            for (uint32_t top = 0, bottom = height; top + 1 < bottom; ++top, --bottom)
+            {
+                std::swap_ranges(pixels.begin() + ptrdiff_t(top) * width,
+                                 pixels.begin() + ptrdiff_t(top + 1) * width,
+                                 pixels.begin() + ptrdiff_t(bottom - 1) * width);
+            }
+        }
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -733,7 +757,17 @@ private:
     // Points the framebuffer at the current target and depth-stencil; false when it cannot be drawn to.
     bool BindTarget()
     {
+        if (drawsOnWindow_ && target_ == nullptr)
+        {
+            // Straight onto the window, its origin turned to the top left so that rows keep their order
+            // and the rasterizer's edge rules follow the flip, as a flipping copy would.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            SetClipOrigin(GL_UPPER_LEFT);
+            targetDirty_ = true;
+            return depth_ == nullptr;
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        SetClipOrigin(GL_LOWER_LEFT);
         if (targetDirty_)
         {
             if (target_ != nullptr)
@@ -756,6 +790,30 @@ private:
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 
+    void SetClipOrigin(GLenum origin)
+    {
+        if (clipOrigin_ != origin)
+        {
+            glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
+            clipOrigin_ = origin;
+        }
+    }
+
+    static bool HasClipControl()
+    {
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            if (name != nullptr && std::strcmp(name, "GL_ARB_clip_control") == 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void AttachBackBufferForRead()
     {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -767,6 +825,10 @@ private:
 
     void DestroyDeviceObjects()
     {
+        if (hasDevice_)
+        {
+            SetClipOrigin(GL_LOWER_LEFT);
+        }
         if (fbo_ != 0)
         {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -788,6 +850,11 @@ private:
     }
 
     GlContext& context_;
+    // Tests compare drawing onto the window with the flipping copy it replaces.
+    bool presentByBlit_;
+    // The back buffer is the window's own, not a framebuffer of the device's that Present copies.
+    bool drawsOnWindow_ = false;
+    GLenum clipOrigin_ = GL_LOWER_LEFT;
     bool hasDevice_ = false;
     bool declared_ = false;
     bool inScene_ = false;
@@ -942,8 +1009,8 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
 }
 } // namespace
 
-std::unique_ptr<Device> CreateGlDevice(GlContext& context)
+std::unique_ptr<Device> CreateGlDevice(GlContext& context, bool presentByBlit)
 {
-    return std::make_unique<GlDevice>(context);
+    return std::make_unique<GlDevice>(context, presentByBlit);
 }
 } // namespace gfx

@@ -7,7 +7,8 @@
 
 namespace gfx
 {
-// The OpenGL device over a context that outlives it. Draws into a back-buffer framebuffer of its own
-// that Present flips onto the window.
-std::unique_ptr<Device> CreateGlDevice(GlContext& context);
+// The OpenGL device over a context that outlives it. The back buffer is the window's own, drawn with its
+// origin at the top left, where the driver can do that; else (and always when presentByBlit is set, and
+// without a window) a framebuffer of the device's that Present flips onto the window.
+std::unique_ptr<Device> CreateGlDevice(GlContext& context, bool presentByBlit = false);
 } // namespace gfx
