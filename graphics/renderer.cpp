@@ -194,6 +194,7 @@ void qoRenderer::CreateDevice()
         return;
     }
     effect_ = std::move(result.effect);
+    effectPlainColour_ = false;
 
     SpritesOnDeviceCreated();
     FillNoise();
@@ -303,7 +304,7 @@ void qoRenderer::RenderFrame()
                 const TexelRun& texels = texelRuns_[run];
                 if (texels.firstQuad > begin)
                 {
-                    DrawBatch(begin, texels.firstQuad - begin, batch.key, batch.fog);
+                    DrawBatch(begin, texels.firstQuad - begin, batch);
                     begin = texels.firstQuad;
                 }
                 DrawOpaqueTexels(i, first, texels.firstQuad, texels.endQuad);
@@ -313,7 +314,7 @@ void qoRenderer::RenderFrame()
                 continue;
             }
             const uint32_t stop = inRun ? std::min(end, texelRuns_[run].endQuad) : end;
-            DrawBatch(begin, stop - begin, batch.key, batch.fog);
+            DrawBatch(begin, stop - begin, batch);
             begin = stop;
             if (inRun && begin == texelRuns_[run].endQuad)
             {
@@ -351,7 +352,7 @@ void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint3
         const RenderBatch& current = batches_[i];
         const uint32_t from = std::max(begin, lastFirstQuad);
         const uint32_t to = std::min(end, lastFirstQuad + current.quads);
-        if (from < to && PrepareBatch(current.key, current.fog, true))
+        if (from < to && PrepareBatch(current, true))
         {
             device_->SetVertexDeclaration();
             device_->SetStreamSource(vertexBuffer_.get(), sizeof(RenderVertex));
@@ -399,17 +400,32 @@ void qoRenderer::BeginFrame()
 
 void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog)
 {
-    if (quadCount >= 1 && PrepareBatch(key, fog, false))
+    RenderBatch batch;
+    batch.key = key;
+    batch.fog = fog;
+    DrawBatch(firstQuad, quadCount, batch);
+}
+
+void qoRenderer::DrawBatch(uint32_t firstQuad, uint32_t quadCount, const RenderBatch& batch)
+{
+    if (quadCount >= 1 && PrepareBatch(batch, false))
     {
         DrawQuads(firstQuad, quadCount);
     }
 }
 
-bool qoRenderer::PrepareBatch(uint32_t key, uint32_t fog, bool opaqueTexels)
+bool qoRenderer::PrepareBatch(const RenderBatch& batch, bool opaqueTexels)
 {
     if (effect_ == nullptr)
     {
         return false;
+    }
+    const uint32_t key = batch.key;
+    const uint32_t fog = batch.fog;
+    if (batch.plainColour != effectPlainColour_)
+    {
+        effect_->SetPlainColour(batch.plainColour);
+        effectPlainColour_ = batch.plainColour;
     }
     TargetTexture(viewTexture_);
     const uint8_t mode = KeyMode(key);

@@ -39,6 +39,8 @@ struct RenderBatch
     uint32_t quads = 0;
     uint32_t key = 0;
     uint32_t fog = kDefaultFogWord;
+    // Every quad white (alpha aside) and the fog word's alpha 0: techniques may skip tint and fog.
+    bool plainColour = false;
 };
 
 // The translucent quads of one scene whose opaque texels are drawn first, nearest first, with depth
@@ -83,12 +85,14 @@ public:
 
     void BeginFrame();
     void DrawBatch(uint32_t firstQuad, uint32_t quadCount, uint32_t key, uint32_t fog);
+    void DrawBatch(uint32_t firstQuad, uint32_t quadCount, const RenderBatch& batch);
     void EndFrame();
     void DrawQuads(uint32_t firstQuad, uint32_t quadCount);
     // On (the default), quads of a bucket get depths of their own where they fit, opaque ones are drawn
-    // nearest first and the opaque texels of translucent ones ahead of the blended pass (TexelRun). Off
-    // draws the same picture with every bucket at one depth, in queue order, shading more fragments.
-    void SetFrontToBack(bool on) { frontToBack_ = on; }
+    // nearest first, the opaque texels of translucent ones ahead of the blended pass (TexelRun), and
+    // batches of plain colour skip tint and fog. Off draws the same picture with every bucket at one
+    // depth, in queue order, shading more fragments with more work each.
+    void SetFastFrame(bool on) { fastFrame_ = on; }
 
     // Render scenes drawn each frame, in depth-slot order. The table holds a reference to each.
     // False when the scene is already there or the table is full.
@@ -162,7 +166,7 @@ private:
     void CollectTranslucent(PrimitiveChunk* chunk, float z, float zStep, TexelRun& run);
     void ShowError(const std::string& text, const std::string& caption);
     // Sets the draw state of a batch; false when it draws nothing.
-    bool PrepareBatch(uint32_t key, uint32_t fog, bool opaqueTexels);
+    bool PrepareBatch(const RenderBatch& batch, bool opaqueTexels);
     // The opaque texels of a run's quads in [begin, end), nearest first, batch by batch from batch i on.
     void DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end);
     void SetPremultipliedBlend();
@@ -209,7 +213,8 @@ private:
     RenderPrimitive* frameHead_ = nullptr;
     RenderPrimitive* frameTail_ = nullptr;
     RenderPrimitive composition_{};
-    bool frontToBack_ = true;
+    bool fastFrame_ = true;
+    bool effectPlainColour_ = false;
     std::vector<BucketPlan> plans_;
     std::array<TexelRun, kMaxRenderScenes> texelRuns_{};
     uint32_t texelRunCount_ = 0;

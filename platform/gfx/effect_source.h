@@ -12,12 +12,22 @@ struct SamplerState
     bool wrap = false;
 };
 
+// Variants of a technique, by bits: kOpaqueTexels keeps only the fragments written with alpha 1 (those
+// replace what lies under them whatever the blending, so they may go nearest first with depth writes
+// ahead of the blended ones); kPlainColour defines PLAIN_COLOUR, which a technique may test to skip the
+// tint and the fog when every vertex colour is white (alpha aside) and the fog colour has alpha 0.
+inline constexpr unsigned kOpaqueTexels = 1;
+inline constexpr unsigned kPlainColour = 2;
+inline constexpr unsigned kVariantCount = 4;
+
 struct TechniqueSource
 {
     std::string name;
     SamplerState sampler;
-    std::string fragment;             // complete GLSL source
-    std::string opaqueTexelsFragment; // the same, discarding every fragment whose alpha is below 1
+    // Complete GLSL sources; fragments[0] is the technique as written. A plain-colour variant is empty
+    // when the technique does not mention PLAIN_COLOUR.
+    std::string fragments[kVariantCount];
+    const std::string& fragment() const { return fragments[0]; }
 };
 
 // An effect file split into its programs. The file is GLSL in sections introduced by lines of the form
@@ -26,9 +36,6 @@ struct TechniqueSource
 //   @technique <Name> [filter=linear|point] [address=clamp|wrap]
 // Text before the first section is a comment. Each program gets the "#version" line of the file's
 // "@version" line (default "330 core"); "#line" directives keep compiler messages on the file's lines.
-// Each technique also comes as a variant that keeps only the fragments it writes with alpha 1: those
-// replace what lies under them whatever the blending, so they may be drawn nearest first with depth
-// writes ahead of the blended ones.
 struct EffectSource
 {
     std::string vertex;

@@ -163,8 +163,8 @@ struct GlTechnique
 {
     std::string name;
     GLuint sampler = 0;
-    GlProgram full;
-    GlProgram opaqueTexels;
+    // By variant bits (effect_source.h); a plain-colour variant the technique lacks is its full one.
+    GlProgram programs[kVariantCount];
 };
 
 class GlEffect final : public Effect
@@ -211,7 +211,8 @@ public:
         std::copy(value, value + 4, target->begin());
         return true;
     }
-    void SetOpaqueTexelsOnly(bool only) override { opaqueTexelsOnly_ = only; }
+    void SetOpaqueTexelsOnly(bool only) override { SetVariantBit(kOpaqueTexels, only); }
+    void SetPlainColour(bool plain) override { SetVariantBit(kPlainColour, plain); }
     uint32_t Begin() override { return current_ >= 0 ? 1 : 0; }
     bool BeginPass(uint32_t pass) override;
     void EndPass() override {}
@@ -229,7 +230,9 @@ private:
     GlDevice& device_;
     std::vector<GlTechnique> techniques_;
     int current_ = -1;
-    bool opaqueTexelsOnly_ = false;
+    void SetVariantBit(unsigned bit, bool on) { variant_ = on ? variant_ | bit : variant_ & ~bit; }
+
+    unsigned variant_ = 0;
     GlTexture* diffuseTex_ = nullptr;
     std::array<float, 4> fogColour_{0, 0, 0, 0};
     std::array<float, 4> textureDimensionsInv_{1, 1, 1, 1};
@@ -270,6 +273,25 @@ GLuint CompileShader(GLenum type, const std::string& text, const std::string& la
         return 0;
     }
     return shader;
+}
+
+// Each program once: variants a technique lacks share its full program.
+void DeletePrograms(GlTechnique& technique)
+{
+    for (unsigned variant = 0; variant < kVariantCount; ++variant)
+    {
+        const GLuint program = technique.programs[variant].program;
+        bool shared = false;
+        for (unsigned earlier = 0; earlier < variant; ++earlier)
+        {
+            shared = shared || technique.programs[earlier].program == program;
+        }
+        if (program != 0 && !shared)
+        {
+            glDeleteProgram(program);
+        }
+    }
+    std::fill(std::begin(technique.programs), std::end(technique.programs), GlProgram{});
 }
 
 // A program of the shared vertex shader and one fragment text, with its parameters' locations; program
@@ -904,8 +926,7 @@ GlEffect::~GlEffect()
     device_.OnEffectDestroyed(this);
     for (GlTechnique& technique : techniques_)
     {
-        glDeleteProgram(technique.full.program);
-        glDeleteProgram(technique.opaqueTexels.program);
+        DeletePrograms(technique);
         glDeleteSamplers(1, &technique.sampler);
     }
 }
@@ -917,7 +938,7 @@ bool GlEffect::BeginPass(uint32_t pass)
         return false;
     }
     const GlTechnique& technique = techniques_[size_t(current_)];
-    const GlProgram& program = opaqueTexelsOnly_ ? technique.opaqueTexels : technique.full;
+    const GlProgram& program = technique.programs[variant_];
     device_.UseProgram(program.program, program.targetSizeInv);
     if (program.diffuseTex >= 0)
     {
@@ -966,16 +987,21 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
         }
         GlTechnique technique;
         technique.name = techniqueSource.name;
-        technique.full = LinkProgram(vertex, techniqueSource.fragment, techniqueSource.name, errors);
-        if (technique.full.program == 0)
+        bool linked = true;
+        for (unsigned variant = 0; variant < kVariantCount && linked; ++variant)
         {
-            continue;
+            const std::string& text = techniqueSource.fragments[variant];
+            if (text.empty())
+            {
+                technique.programs[variant] = technique.programs[variant & ~kPlainColour];
+                continue;
+            }
+            technique.programs[variant] = LinkProgram(vertex, text, techniqueSource.name, errors);
+            linked = technique.programs[variant].program != 0;
         }
-        technique.opaqueTexels =
-            LinkProgram(vertex, techniqueSource.opaqueTexelsFragment, techniqueSource.name, errors);
-        if (technique.opaqueTexels.program == 0)
+        if (!linked)
         {
-            glDeleteProgram(technique.full.program);
+            DeletePrograms(technique);
             continue;
         }
         glGenSamplers(1, &technique.sampler);
@@ -995,8 +1021,7 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
     {
         for (GlTechnique& technique : techniques)
         {
-            glDeleteProgram(technique.full.program);
-            glDeleteProgram(technique.opaqueTexels.program);
+            DeletePrograms(technique);
             glDeleteSamplers(1, &technique.sampler);
         }
         result.status = EffectStatus::CompileFailed;

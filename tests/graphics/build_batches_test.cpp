@@ -36,7 +36,7 @@ TEST_F(BuildBatchesTest, OpaqueFrontToBackThenTranslucentBackToFrontThenComposit
     const float step = 1.0f / float(1 << 22);
     struct Case
     {
-        bool frontToBack;
+        bool fast;
         Expected expected[6];
     };
     const Case cases[] = {
@@ -54,10 +54,10 @@ TEST_F(BuildBatchesTest, OpaqueFrontToBackThenTranslucentBackToFrontThenComposit
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.frontToBack ? "front to back" : "plain");
+        SCOPED_TRACE(c.fast ? "fast" : "plain");
         RecordingRenderer fresh;
         fresh.renderer->UpdateClientSize();
-        fresh.renderer->SetFrontToBack(c.frontToBack);
+        fresh.renderer->SetFastFrame(c.fast);
         qo_render_scene* first = fresh.AddScene(2, 1);
         qo_render_scene* second = fresh.AddScene(1, 1);
         first->QueuePrimitive(Translucent(0.1f), 1, 0);

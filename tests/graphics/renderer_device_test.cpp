@@ -255,7 +255,7 @@ TEST_F(DrawBatchTest, UnknownModesKeepTheTechniqueAndEmptyOrMarkerBatchesDrawNot
 TEST_F(DrawBatchTest, MarkerBatchesStillAdvanceTheFirstQuad)
 {
     // Drawn the plain way: one draw per batch.
-    r.renderer->SetFrontToBack(false);
+    r.renderer->SetFastFrame(false);
     auto* scene = new qo_render_scene(r.renderer.get(), nullptr, 1, 1);
     r.renderer->AddScene(scene);
     scene->Release();

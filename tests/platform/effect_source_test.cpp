@@ -25,13 +25,13 @@ TEST(EffectSource, SplitsVertexCommonAndTechniquesWithSamplerStates)
     EXPECT_EQ(source.techniques[0].name, "Flat");
     EXPECT_TRUE(source.techniques[0].sampler.linear);
     EXPECT_FALSE(source.techniques[0].sampler.wrap);
-    EXPECT_NE(source.techniques[0].fragment.find("out vec4 colour;"), std::string::npos);
-    EXPECT_NE(source.techniques[0].fragment.find("vec4(1)"), std::string::npos);
-    EXPECT_EQ(source.techniques[0].fragment.find("vec4(0)"), std::string::npos);
+    EXPECT_NE(source.techniques[0].fragment().find("out vec4 colour;"), std::string::npos);
+    EXPECT_NE(source.techniques[0].fragment().find("vec4(1)"), std::string::npos);
+    EXPECT_EQ(source.techniques[0].fragment().find("vec4(0)"), std::string::npos);
     EXPECT_EQ(source.techniques[1].name, "Sprite");
     EXPECT_FALSE(source.techniques[1].sampler.linear);
     EXPECT_TRUE(source.techniques[1].sampler.wrap);
-    EXPECT_NE(source.techniques[1].fragment.find("out vec4 colour;"), std::string::npos);
+    EXPECT_NE(source.techniques[1].fragment().find("out vec4 colour;"), std::string::npos);
 }
 
 TEST(EffectSource, VersionLineAppliesToEveryProgram)
@@ -40,7 +40,7 @@ TEST(EffectSource, VersionLineAppliesToEveryProgram)
     std::string error;
     ASSERT_TRUE(gfx::ParseEffectSource("@version 410 core\n@vertex\nx\n@technique T\ny\n", source, error));
     EXPECT_EQ(source.vertex.rfind("#version 410 core\n", 0), 0u);
-    EXPECT_EQ(source.techniques[0].fragment.rfind("#version 410 core\n", 0), 0u);
+    EXPECT_EQ(source.techniques[0].fragment().rfind("#version 410 core\n", 0), 0u);
 }
 
 TEST(EffectSource, KeepsLineNumbersOfSections)
@@ -50,7 +50,33 @@ TEST(EffectSource, KeepsLineNumbersOfSections)
     ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@common\nC\n@technique T\nB\n", source, error));
     // Compiler messages point at the file's own lines.
     EXPECT_EQ(source.vertex, "#version 330 core\n#line 2\nA\n");
-    EXPECT_EQ(source.techniques[0].fragment, "#version 330 core\n#line 4\nC\n#line 6\nB\n");
+    EXPECT_EQ(source.techniques[0].fragment(), "#version 330 core\n#line 4\nC\n#line 6\nB\n");
+}
+
+// Defines sit between the version line and the technique's text; the opaque-texels variant renames the
+// technique's main and wraps it; plain-colour variants exist only for techniques that test the define.
+TEST(EffectSource, VariantsOfEachTechnique)
+{
+    gfx::EffectSource source;
+    std::string error;
+    ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@technique Plain\n#ifdef PLAIN_COLOUR\n#endif\n"
+                                       "@technique Other\nB\n",
+                                       source, error));
+    const gfx::TechniqueSource& plain = source.techniques[0];
+    const gfx::TechniqueSource& other = source.techniques[1];
+    EXPECT_EQ(plain.fragments[gfx::kOpaqueTexels].rfind("#version 330 core\n#define main TechniqueMain\n", 0),
+              0u);
+    EXPECT_NE(plain.fragments[gfx::kOpaqueTexels].find("TechniqueMain();\n    if (fragColour.a < 1.0)"),
+              std::string::npos);
+    EXPECT_EQ(plain.fragments[gfx::kPlainColour].rfind("#version 330 core\n#define PLAIN_COLOUR 1\n#line", 0),
+              0u);
+    EXPECT_EQ(plain.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].rfind(
+                  "#version 330 core\n#define PLAIN_COLOUR 1\n#define main TechniqueMain\n", 0),
+              0u);
+    EXPECT_EQ(plain.fragment().find("PLAIN_COLOUR 1"), std::string::npos);
+    EXPECT_FALSE(other.fragments[gfx::kOpaqueTexels].empty());
+    EXPECT_TRUE(other.fragments[gfx::kPlainColour].empty());
+    EXPECT_TRUE(other.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].empty());
 }
 
 TEST(EffectSource, RejectsMalformedFiles)

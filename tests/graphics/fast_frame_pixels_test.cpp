@@ -1,6 +1,7 @@
-// Frames drawn front to back (quads of a bucket at depths of their own, opaque ones nearest first, the
-// opaque texels of translucent ones ahead of the blended pass) against the same frames drawn with every
-// bucket at one depth in queue order: the same pixels, fewer fragments shaded. Real drawing on llvmpipe.
+// Frames drawn the fast way (quads of a bucket at depths of their own, opaque ones nearest first, the
+// opaque texels of translucent ones ahead of the blended pass, plain-colour batches without tint and fog)
+// against the same frames drawn with every bucket at one depth in queue order and the full shaders: the
+// same pixels, fewer fragments shaded. Real drawing on llvmpipe.
 
 #include "core/random.h"
 #include "graphics/render_scene.h"
@@ -95,7 +96,8 @@ void QueueSprites(qo_render_scene& scene, const Textures& textures, uint32_t cou
             vertex.texcoord0[1] *= float(kSide);
         }
         const uint16_t texture = random.Next(8) == 0 ? textures.solid : textures.ball;
-        const uint8_t mode = random.Next(3) == 0 ? kModeMainNoFilter : kModeMain;
+        const uint8_t modes[] = {kModeMain, kModeMain, kModeMainNoFilter, kModePlainQuad};
+        const uint8_t mode = modes[random.Next(random.Next(5) == 0 ? 4 : 3)];
         primitive.SetColour(colours[random.Next(6)], MakeKey(texture, mode, 0), kDefaultFogWord);
         // Frames with translucent pixels are queued translucent whatever their colour.
         if (texture == textures.ball && random.Next(2) == 0)
@@ -112,11 +114,11 @@ void QueueSprites(qo_render_scene& scene, const Textures& textures, uint32_t cou
     }
 }
 
-class FrontToBackPixels : public ::testing::Test
+class FastFramePixels : public ::testing::Test
 {
 protected:
     // One frame of what queue queues, on a fresh renderer.
-    Frame Draw(bool frontToBack, const Queue& queue)
+    Frame Draw(bool fast, const Queue& queue)
     {
         // The same noise texture both times.
         qoSrand(7);
@@ -136,7 +138,7 @@ protected:
         renderer->CreateSpriteManager();
         renderer->UpdateClientSize();
         EXPECT_TRUE(renderer->DeviceReady());
-        renderer->SetFrontToBack(frontToBack);
+        renderer->SetFastFrame(fast);
 
         std::vector<std::unique_ptr<RenderTexture>> owned;
         auto texture = [&](const std::vector<uint32_t>& texels)
@@ -189,7 +191,7 @@ protected:
     std::vector<std::string> messages_;
 };
 
-TEST_F(FrontToBackPixels, SamePixelsBothWays)
+TEST_F(FastFramePixels, SamePixelsBothWays)
 {
     struct Case
     {
@@ -209,6 +211,7 @@ TEST_F(FrontToBackPixels, SamePixelsBothWays)
          [&](qoRenderer& r, const Textures& t)
          {
              qo_render_scene* back = scene(r, 3, 2);
+             back->Layer(0).fog = 0x00FF00FF; // of no weight
              back->Layer(1).fog = 0x80402010;
              back->Layer(2).fog = 0xFF103050;
              back->DrawGradientDithered(0, 0, -160, -90, 160, 90, 0xFF000040, 0xFF400000, 0xFF004000,
@@ -242,7 +245,7 @@ TEST_F(FrontToBackPixels, SamePixelsBothWays)
 
 // Overlapping sprites of one bucket, opaque or with translucent rims: drawn nearest first, the depth
 // test turns away what the later ones cover (the rasterizer then skips shading whole blocks of it).
-TEST_F(FrontToBackPixels, DepthTestTurnsAwayHiddenFragments)
+TEST_F(FastFramePixels, DepthTestTurnsAwayHiddenFragments)
 {
     for (const bool translucent : {false, true})
     {
