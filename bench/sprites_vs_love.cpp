@@ -2,8 +2,8 @@
 // three programs, each on its own Xvfb screen: the whole engine (a script drawing N sprites each frame
 // through a sprite buffer), the plain floor (bench/sprite_floor: bare OpenGL, one buffer, one draw, no
 // depth, no offscreen target) and LÖVE drawing the same picture N times. Reports the three rates and the
-// engine's ratio to each. The machine may be busy, so the programs take turns for a few rounds and each
-// keeps its best round.
+// engine's ratio to each, in frames per second and in processor time per frame (all threads). The
+// machine may be busy, so the programs take turns for a few rounds and each keeps its best round.
 
 #include "bench/repository.h"
 #include "graphics/image.h"
@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 constexpr uint32_t kSide = 32;
-constexpr int kRounds = 2;
+constexpr int kRounds = 3;
 constexpr auto kWarmUp = std::chrono::milliseconds(1500);
 constexpr auto kMeasure = std::chrono::milliseconds(3000);
 
@@ -116,6 +118,8 @@ public:
         }
     }
 
+    pid_t Pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
     int fd_ = -1;
@@ -156,11 +160,43 @@ uint32_t Texel(uint32_t x, uint32_t y)
     return inside ? 0xFF000000u | (x * 8) << 16 | (y * 8) << 8 | 0x80 : 0;
 }
 
-// Frames per second of one run, from the output lines "tick" the program prints every 10 frames.
-double MeasureFps(Child& child)
+// Processor time a process and all its threads have used so far, in milliseconds (0 when unknown).
+double ProcessorMilliseconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // State is field 3; user and system time are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+    {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Rate
+{
+    double fps = 0.0;
+    // Processor time per frame over all threads: steadier than the rate on a busy machine.
+    double cpuMsPerFrame = 0.0;
+};
+
+// One run's rate, from the output lines "tick" the program prints every 10 frames.
+Rate MeasureRate(Child& child)
 {
     const auto start = Clock::now();
     std::optional<Clock::time_point> first;
+    double firstCpu = 0.0;
+    double lastCpu = 0.0;
     int ticks = 0;
     Clock::time_point last;
     while (Clock::now() - start < kWarmUp + kMeasure + std::chrono::seconds(20))
@@ -175,17 +211,24 @@ double MeasureFps(Child& child)
         if (!first)
         {
             if (now - start >= kWarmUp)
+            {
                 first = now;
+                firstCpu = ProcessorMilliseconds(child.Pid());
+            }
             continue;
         }
         ++ticks;
         last = now;
+        lastCpu = ProcessorMilliseconds(child.Pid());
         if (now - *first >= kMeasure)
             break;
     }
+    Rate rate;
     if (!first || ticks == 0)
-        return 0.0;
-    return ticks * 10.0 / std::chrono::duration<double>(last - *first).count();
+        return rate;
+    rate.fps = ticks * 10.0 / std::chrono::duration<double>(last - *first).count();
+    rate.cpuMsPerFrame = (lastCpu - firstCpu) / (ticks * 10.0);
+    return rate;
 }
 
 std::string EngineScript(uint32_t count)
@@ -300,27 +343,40 @@ void SpriteFrames(benchmark::State& state)
         std::vector<std::string> childEnv = env;
         childEnv.push_back("DISPLAY=" + x.display);
         Child child(argv, childEnv, cwd);
-        const double fps = MeasureFps(child);
-        std::fprintf(stderr, "%s %u sprites: %.1f fps\n", name, count, fps);
-        return fps;
+        const Rate rate = MeasureRate(child);
+        std::fprintf(stderr, "%s %u sprites: %.1f fps, %.1f ms processor time per frame\n", name, count,
+                     rate.fps, rate.cpuMsPerFrame);
+        return rate;
     };
-    double engine = 0.0;
-    double plain = 0.0;
-    double love = 0.0;
+    // Each program's best round: the highest rate and the least processor time.
+    auto keepBest = [](Rate& best, const Rate& rate)
+    {
+        best.fps = std::max(best.fps, rate.fps);
+        if (rate.cpuMsPerFrame > 0.0 &&
+            (best.cpuMsPerFrame == 0.0 || rate.cpuMsPerFrame < best.cpuMsPerFrame))
+            best.cpuMsPerFrame = rate.cpuMsPerFrame;
+    };
+    Rate engine;
+    Rate plain;
+    Rate love;
     for (auto _ : state)
     {
         for (int round = 0; round < kRounds; ++round)
         {
-            engine = std::max(engine, run("engine", {(work / "game/ravelwick").string()}, work / "game"));
-            plain = std::max(plain, run("floor", {floorExe.string(), std::to_string(count)}, work));
-            love = std::max(love, run("love", {"love", (work / "love").string()}, work));
+            keepBest(engine, run("engine", {(work / "game/ravelwick").string()}, work / "game"));
+            keepBest(plain, run("floor", {floorExe.string(), std::to_string(count)}, work));
+            keepBest(love, run("love", {"love", (work / "love").string()}, work));
         }
     }
-    state.counters["engine_fps"] = engine;
-    state.counters["floor_fps"] = plain;
-    state.counters["love_fps"] = love;
-    state.counters["engine_over_floor"] = plain == 0.0 ? 0.0 : engine / plain;
-    state.counters["engine_over_love"] = love == 0.0 ? 0.0 : engine / love;
+    auto ratio = [](double a, double b) { return b == 0.0 ? 0.0 : a / b; };
+    state.counters["engine_fps"] = engine.fps;
+    state.counters["floor_fps"] = plain.fps;
+    state.counters["love_fps"] = love.fps;
+    state.counters["engine_over_floor"] = ratio(engine.fps, plain.fps);
+    state.counters["engine_over_love"] = ratio(engine.fps, love.fps);
+    // The same comparison in processor time per frame (greater is better for the engine).
+    state.counters["cpu_floor_over_engine"] = ratio(plain.cpuMsPerFrame, engine.cpuMsPerFrame);
+    state.counters["cpu_love_over_engine"] = ratio(love.cpuMsPerFrame, engine.cpuMsPerFrame);
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }
