@@ -174,9 +174,12 @@ TEST_F(BuildBatchesTest, PastTheBatchCapOnlySceneBatchesAreCutAndTheCompositionS
         r.renderer->BuildBatches();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
         ASSERT_EQ(r.renderer->BatchCount(), c.sceneBatches + 1);
+        // The quads of the one bucket go nearest (latest) first; a frame that is cut is laid out in queue
+        // order instead, so that it loses the runs it always lost.
+        const bool cut = c.runs > kMaxBatches - 1;
         for (uint32_t i = 0; i < c.sceneBatches; ++i)
         {
-            EXPECT_EQ(KeyTexture(r.renderer->Batch(i).key), i + 10);
+            EXPECT_EQ(KeyTexture(r.renderer->Batch(i).key), (cut ? i : c.runs - 1 - i) + 10);
         }
         const RenderBatch& last = r.renderer->Batch(c.sceneBatches);
         EXPECT_EQ(last.key, MakeKey(r.renderer->ViewTexture().index, kModeComposition, 0));
