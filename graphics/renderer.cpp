@@ -194,7 +194,6 @@ void qoRenderer::CreateDevice()
         return;
     }
     effect_ = std::move(result.effect);
-    effectPlainColour_ = false;
 
     SpritesOnDeviceCreated();
     FillNoise();
@@ -422,11 +421,6 @@ bool qoRenderer::PrepareBatch(const RenderBatch& batch, bool opaqueTexels)
     }
     const uint32_t key = batch.key;
     const uint32_t fog = batch.fog;
-    if (batch.plainColour != effectPlainColour_)
-    {
-        effect_->SetPlainColour(batch.plainColour);
-        effectPlainColour_ = batch.plainColour;
-    }
     TargetTexture(viewTexture_);
     const uint8_t mode = KeyMode(key);
     bool depthTest = true;

@@ -163,7 +163,7 @@ struct GlTechnique
 {
     std::string name;
     GLuint sampler = 0;
-    // By variant bits (effect_source.h); a plain-colour variant the technique lacks is its full one.
+    // By variant bits (effect_source.h).
     GlProgram programs[kVariantCount];
 };
 
@@ -212,7 +212,6 @@ public:
         return true;
     }
     void SetOpaqueTexelsOnly(bool only) override { SetVariantBit(kOpaqueTexels, only); }
-    void SetPlainColour(bool plain) override { SetVariantBit(kPlainColour, plain); }
     uint32_t Begin() override { return current_ >= 0 ? 1 : 0; }
     bool BeginPass(uint32_t pass) override;
     void EndPass() override {}
@@ -275,23 +274,16 @@ GLuint CompileShader(GLenum type, const std::string& text, const std::string& la
     return shader;
 }
 
-// Each program once: variants a technique lacks share its full program.
 void DeletePrograms(GlTechnique& technique)
 {
-    for (unsigned variant = 0; variant < kVariantCount; ++variant)
+    for (GlProgram& program : technique.programs)
     {
-        const GLuint program = technique.programs[variant].program;
-        bool shared = false;
-        for (unsigned earlier = 0; earlier < variant; ++earlier)
+        if (program.program != 0)
         {
-            shared = shared || technique.programs[earlier].program == program;
+            glDeleteProgram(program.program);
         }
-        if (program != 0 && !shared)
-        {
-            glDeleteProgram(program);
-        }
+        program = GlProgram{};
     }
-    std::fill(std::begin(technique.programs), std::end(technique.programs), GlProgram{});
 }
 
 // A program of the shared vertex shader and one fragment text, with its parameters' locations; program
@@ -990,13 +982,8 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
         bool linked = true;
         for (unsigned variant = 0; variant < kVariantCount && linked; ++variant)
         {
-            const std::string& text = techniqueSource.fragments[variant];
-            if (text.empty())
-            {
-                technique.programs[variant] = technique.programs[variant & ~kPlainColour];
-                continue;
-            }
-            technique.programs[variant] = LinkProgram(vertex, text, techniqueSource.name, errors);
+            technique.programs[variant] =
+                LinkProgram(vertex, techniqueSource.fragments[variant], techniqueSource.name, errors);
             linked = technique.programs[variant].program != 0;
         }
         if (!linked)

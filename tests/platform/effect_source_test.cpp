@@ -53,30 +53,18 @@ TEST(EffectSource, KeepsLineNumbersOfSections)
     EXPECT_EQ(source.techniques[0].fragment(), "#version 330 core\n#line 4\nC\n#line 6\nB\n");
 }
 
-// Defines sit between the version line and the technique's text; the opaque-texels variant renames the
-// technique's main and wraps it; plain-colour variants exist only for techniques that test the define.
-TEST(EffectSource, VariantsOfEachTechnique)
+// The opaque-texels variant renames the technique's main and wraps it with the alpha test.
+TEST(EffectSource, OpaqueTexelsVariantWrapsTheTechniquesMain)
 {
     gfx::EffectSource source;
     std::string error;
-    ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@technique Plain\n#ifdef PLAIN_COLOUR\n#endif\n"
-                                       "@technique Other\nB\n",
-                                       source, error));
-    const gfx::TechniqueSource& plain = source.techniques[0];
-    const gfx::TechniqueSource& other = source.techniques[1];
-    EXPECT_EQ(plain.fragments[gfx::kOpaqueTexels].rfind("#version 330 core\n#define main TechniqueMain\n", 0),
+    ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@technique T\nvoid main() {}\n", source, error));
+    const std::string& variant = source.techniques[0].fragments[gfx::kOpaqueTexels];
+    EXPECT_EQ(variant.rfind("#version 330 core\n#define main TechniqueMain\n#line 4\nvoid main() {}\n", 0),
               0u);
-    EXPECT_NE(plain.fragments[gfx::kOpaqueTexels].find("TechniqueMain();\n    if (fragColour.a < 1.0)"),
+    EXPECT_NE(variant.find("#undef main\nvoid main()\n{\n    TechniqueMain();\n    if (fragColour.a < 1.0)"),
               std::string::npos);
-    EXPECT_EQ(plain.fragments[gfx::kPlainColour].rfind("#version 330 core\n#define PLAIN_COLOUR 1\n#line", 0),
-              0u);
-    EXPECT_EQ(plain.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].rfind(
-                  "#version 330 core\n#define PLAIN_COLOUR 1\n#define main TechniqueMain\n", 0),
-              0u);
-    EXPECT_EQ(plain.fragment().find("PLAIN_COLOUR 1"), std::string::npos);
-    EXPECT_FALSE(other.fragments[gfx::kOpaqueTexels].empty());
-    EXPECT_TRUE(other.fragments[gfx::kPlainColour].empty());
-    EXPECT_TRUE(other.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].empty());
+    EXPECT_EQ(source.techniques[0].fragment().find("TechniqueMain"), std::string::npos);
 }
 
 TEST(EffectSource, RejectsMalformedFiles)
