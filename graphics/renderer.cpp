@@ -357,8 +357,13 @@ void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint3
             device_->SetStreamSource(vertexBuffer_.get(), sizeof(RenderVertex));
             device_->SetIndices(reversedIndexBuffer_.get());
             effect_->Begin();
-            effect_->BeginPass(0);
-            device_->DrawIndexed(0, 0, gfx::kVertexCapacity, (gfx::kQuadCapacity - to) * 6, (to - from) * 2);
+            // Without its variant a technique draws no opaque texels first; the blended pass still draws
+            // the whole picture, as each quad's depth is its own.
+            if (effect_->BeginPass(0))
+            {
+                device_->DrawIndexed(0, 0, gfx::kVertexCapacity, (gfx::kQuadCapacity - to) * 6,
+                                     (to - from) * 2);
+            }
             effect_->EndPass();
             effect_->End();
         }

@@ -1,5 +1,6 @@
 #include "platform/gfx/gl_device.h"
 
+#include "platform/debug_output.h"
 #include "platform/gfx/effect_source.h"
 #include "platform/gfx/gl_api.h"
 
@@ -163,14 +164,18 @@ struct GlTechnique
 {
     std::string name;
     GLuint sampler = 0;
-    // By variant bits (effect_source.h).
+    // By variant bits (effect_source.h). Only the technique as written is linked up front; a variant is
+    // linked when first drawn with, so programs that never need one do not compile it.
     GlProgram programs[kVariantCount];
+    std::string variantSources[kVariantCount];
+    bool variantFailed[kVariantCount] = {};
 };
 
 class GlEffect final : public Effect
 {
 public:
-    GlEffect(GlDevice& device, std::vector<GlTechnique> techniques);
+    // Keeps the vertex shader, for the variants linked later.
+    GlEffect(GlDevice& device, GLuint vertex, std::vector<GlTechnique> techniques);
     ~GlEffect() override;
     bool SetTechnique(const char* name) override
     {
@@ -227,6 +232,7 @@ public:
 
 private:
     GlDevice& device_;
+    GLuint vertex_;
     std::vector<GlTechnique> techniques_;
     int current_ = -1;
     void SetVariantBit(unsigned bit, bool on) { variant_ = on ? variant_ | bit : variant_ & ~bit; }
@@ -907,8 +913,8 @@ GlDepthStencil::~GlDepthStencil()
     glDeleteRenderbuffers(1, &name_);
 }
 
-GlEffect::GlEffect(GlDevice& device, std::vector<GlTechnique> techniques)
-    : device_(device), techniques_(std::move(techniques))
+GlEffect::GlEffect(GlDevice& device, GLuint vertex, std::vector<GlTechnique> techniques)
+    : device_(device), vertex_(vertex), techniques_(std::move(techniques))
 {
     device_.OnEffectCreated(this);
 }
@@ -921,6 +927,7 @@ GlEffect::~GlEffect()
         DeletePrograms(technique);
         glDeleteSamplers(1, &technique.sampler);
     }
+    glDeleteShader(vertex_);
 }
 
 bool GlEffect::BeginPass(uint32_t pass)
@@ -929,7 +936,23 @@ bool GlEffect::BeginPass(uint32_t pass)
     {
         return false;
     }
-    const GlTechnique& technique = techniques_[size_t(current_)];
+    GlTechnique& technique = techniques_[size_t(current_)];
+    if (technique.programs[variant_].program == 0)
+    {
+        if (technique.variantFailed[variant_])
+        {
+            return false;
+        }
+        std::string errors;
+        technique.programs[variant_] =
+            LinkProgram(vertex_, technique.variantSources[variant_], technique.name, errors);
+        if (technique.programs[variant_].program == 0)
+        {
+            technique.variantFailed[variant_] = true;
+            platform::DebuggerOutput(("Shader variant of " + technique.name + " failed:\n" + errors).c_str());
+            return false;
+        }
+    }
     const GlProgram& program = technique.programs[variant_];
     device_.UseProgram(program.program, program.targetSizeInv);
     if (program.diffuseTex >= 0)
@@ -979,17 +1002,14 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
         }
         GlTechnique technique;
         technique.name = techniqueSource.name;
-        bool linked = true;
-        for (unsigned variant = 0; variant < kVariantCount && linked; ++variant)
+        technique.programs[0] = LinkProgram(vertex, techniqueSource.fragment(), techniqueSource.name, errors);
+        if (technique.programs[0].program == 0)
         {
-            technique.programs[variant] =
-                LinkProgram(vertex, techniqueSource.fragments[variant], techniqueSource.name, errors);
-            linked = technique.programs[variant].program != 0;
-        }
-        if (!linked)
-        {
-            DeletePrograms(technique);
             continue;
+        }
+        for (unsigned variant = 1; variant < kVariantCount; ++variant)
+        {
+            technique.variantSources[variant] = techniqueSource.fragments[variant];
         }
         glGenSamplers(1, &technique.sampler);
         GLint filter = techniqueSource.sampler.linear ? GL_LINEAR : GL_NEAREST;
@@ -1000,10 +1020,6 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
         glSamplerParameteri(technique.sampler, GL_TEXTURE_WRAP_T, address);
         techniques.push_back(technique);
     }
-    if (vertex != 0)
-    {
-        glDeleteShader(vertex);
-    }
     if (!errors.empty())
     {
         for (GlTechnique& technique : techniques)
@@ -1011,12 +1027,16 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
             DeletePrograms(technique);
             glDeleteSamplers(1, &technique.sampler);
         }
+        if (vertex != 0)
+        {
+            glDeleteShader(vertex);
+        }
         result.status = EffectStatus::CompileFailed;
         result.errors = errors;
         return result;
     }
     result.status = EffectStatus::Ok;
-    result.effect = std::make_unique<GlEffect>(*this, std::move(techniques));
+    result.effect = std::make_unique<GlEffect>(*this, vertex, std::move(techniques));
     return result;
 }
 } // namespace
