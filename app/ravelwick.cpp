@@ -17,14 +17,18 @@
 #include "online/http_manager.h"
 #include "online/level_requests.h"
 #include "online/level_sharing_api.h"
+#include "online/replay_request_api.h"
+#include "online/replay_requests.h"
 #include "online/script_error_report.h"
 #include "online/url_protocol.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "script/script_host.h"
 #include "world/particles/particle_api.h"
+#include "world/replay/replay.h"
+#include "world/scene/scene.h"
 #include "world/scene/scene_api.h"
-#include "world/replay/replay_types_api.h"
+#include "world/scene/scene_registry.h"
 
 RavelwickImpl::RavelwickImpl()
 {
@@ -37,6 +41,20 @@ RavelwickImpl::RavelwickImpl()
     audio_ = std::make_unique<qoAudio>();
     httpManager_ = std::make_unique<qoHttpManager>();
     levelRequests_ = std::make_unique<LevelRequests>(httpManager_.get());
+    // A downloaded replay goes into the level scene the scripts made last.
+    levelRequests_->SetReplayLoader(
+        [](qo_http_request& request)
+        {
+            ReplayLoad load;
+            qo_scene* scene = CurrentScene();
+            Replay* replay = scene != nullptr ? scene->GetReplay() : nullptr;
+            if (replay == nullptr)
+                return load;
+            load.outcome = LoadReplayFromRequest(*replay, request) == 1 ? ReplayLoad::Outcome::Loaded
+                                                                        : ReplayLoad::Outcome::Failed;
+            load.levelName = replay->GetLevelName();
+            return load;
+        });
     flags_.quit = false;
     flags_.fullscreenWanted = true;
     flags_.timeStep = 0.0f;
@@ -101,10 +119,9 @@ void RavelwickImpl::CreateScriptHost()
         RegisterAudioSceneApi(engine);
         RegisterParticleApi(engine);
         RegisterHttpApi(engine);
-        // The replay value types come first: the scene's replay methods use them.
-        RegisterReplayTypes(engine);
         RegisterEntityApi(engine);
         RegisterSceneApi(engine);
+        RegisterReplayRequestApi(engine);
         RegisterSpriteApi(engine);
         RegisterTextApi(engine);
     }

@@ -10,9 +10,9 @@
 #include "online/http_api.h"
 #include "online/level_requests.h"
 #include "online/level_sharing_api.h"
+#include "online/replay_request_api.h"
 #include "tests/support/script_test_engine.h"
 #include "world/particles/particle_api.h"
-#include "world/replay/replay_types_api.h"
 #include "world/scene/scene_api.h"
 
 #include <gtest/gtest.h>
@@ -710,6 +710,20 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "void save_checkpoint(bool, const string &in)"},
     {"qo_scene", Kind::Method, "void load_checkpoint()"},
     {"qo_scene", Kind::Method, "void load_save_game(const string &in)"},
+    {"qo_scene", Kind::Method, "void replay_start_recording(uint, const string &in)"},
+    {"qo_scene", Kind::Method, "void replay_finish_recording()"},
+    {"qo_scene", Kind::Method, "void replay_start_playback()"},
+    {"qo_scene", Kind::Method, "void replay_next_frame()"},
+    {"qo_scene", Kind::Method, "replay_state replay_get_state()"},
+    {"qo_scene", Kind::Method, "void replay_set_state(const replay_state &in)"},
+    {"qo_scene", Kind::Method, "uint replay_get_uid(uint)"},
+    {"qo_scene", Kind::Method, "void replay_add_frame(uint, const replay_frame &in)"},
+    {"qo_scene", Kind::Method, "replay_frame replay_get_frame(uint)"},
+    {"qo_scene", Kind::Method, "string replay_get_user_name()"},
+    {"qo_scene", Kind::Method, "string replay_get_level_name()"},
+    {"qo_scene", Kind::Method, "uint replay_get_character()"},
+    {"qo_scene", Kind::Method, "void replay_initialise_request(qo_http_request@)"},
+    {"qo_scene", Kind::Method, "uint replay_load_from_request(qo_http_request@)"},
     {"qo_scene", Kind::Method, "int prepare_step_initialise()"},
     {"qo_scene", Kind::Method, "int prepare_step_stream_out()"},
     {"qo_scene", Kind::Method, "void add_entity_streaming(qo_entity@, bool)"},
@@ -851,10 +865,9 @@ void RegisterSubsystems(asIScriptEngine* engine)
     RegisterAudioSceneApi(engine);
     RegisterParticleApi(engine);
     RegisterHttpApi(engine);
-    // The replay value types come first: the scene's replay methods use them.
-    RegisterReplayTypes(engine);
     RegisterEntityApi(engine);
     RegisterSceneApi(engine);
+    RegisterReplayRequestApi(engine);
     RegisterSpriteApi(engine);
     RegisterTextApi(engine);
 }

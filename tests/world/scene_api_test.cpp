@@ -209,3 +209,59 @@ TEST_F(SceneApi, DrawingCallsFromScriptsSurviveNoRendererAndIndexesPastTheirTabl
     testing::internal::GetCapturedStderr();
 }
 } // namespace
+
+TEST_F(SceneApi, ScriptsRecordAReplayAndPlayItBack)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "replayed");
+            s.replay_start_recording(3, "replayed");
+            uint player = s.replay_get_uid(77);
+            for (int step = 0; step < 20; step++)
+            {
+                replay_state state;
+                state.x_intent = step < 10 ? 1 : -1;
+                state.jump_intent = step % 4 == 0 ? 1 : 0;
+                s.replay_set_state(state);
+                replay_frame f;
+                f.x = step * 10;
+                s.replay_add_frame(player, f);
+                s.replay_next_frame();
+            }
+            s.replay_finish_recording();
+            s.replay_start_playback();
+            string r = s.replay_get_level_name() + " " + s.replay_get_character() + " /";
+            for (int step = 0; step < 20; step++)
+            {
+                replay_state state = s.replay_get_state();
+                if (step % 5 == 0)
+                    r += " " + state.x_intent + "," + state.jump_intent;
+                if (step == 8)
+                {
+                    replay_frame f = s.replay_get_frame(player);
+                    r += " [" + f.x + " " + f.is_valid + "]";
+                }
+                s.replay_next_frame();
+            }
+            return r;
+        }
+    )"),
+              "replayed 3 / 1,1 1,0 [80 1] -1,0 -1,0");
+}
+
+TEST_F(SceneApi, ASceneWithoutALevelAnswersReplayCallsWithZeros)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "");
+            s.replay_start_recording(3, "x");
+            s.replay_next_frame();
+            replay_frame f = s.replay_get_frame(1);
+            return s.replay_get_uid(5) + " " + s.replay_get_character() + " '" + s.replay_get_level_name() + "' "
+                   + f.x + " " + f.is_valid + " " + s.replay_get_state().x_intent;
+        }
+    )"),
+              "0 0 '' 0 0 0");
+}

@@ -4,6 +4,9 @@
 #include "core/whole_file.h"
 #include "world/level_files/level_file.h"
 #include "world/level_files/level_hash.h"
+#include "world/scene/scene.h"
+#include "world/segments/segment_manager.h"
+#include "world/segments/segment_store.h"
 
 #include <cstdint>
 
@@ -32,4 +35,13 @@ std::string LevelIdentityInFolders(const std::vector<std::string>& folders, cons
         }
     }
     return {};
+}
+
+std::string SceneLevelIdentity(const qo_scene& scene)
+{
+    SegmentManager* segments = scene.Segments();
+    if (segments == nullptr)
+        return std::string();
+    const SegmentStore& store = segments->Store();
+    return LevelIdentityText({store.levelId[0], store.levelId[1]});
 }

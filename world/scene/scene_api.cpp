@@ -12,6 +12,8 @@
 #include "world/props/prop.h"
 #include "world/props/prop_api.h"
 #include "world/collision/collision_api.h"
+#include "world/replay/replay_types_api.h"
+#include "world/replay/scene_replay_api.h"
 #include "world/scene/scene.h"
 #include "world/scene/scene_registry.h"
 #include "world/segments/level_stats_api.h"
@@ -102,6 +104,8 @@ void RemoveProp(qo_scene* scene, qo_prop* prop)
 
 void RegisterEntityApi(asIScriptEngine* engine)
 {
+    // The replay value types come first: the scene's replay methods use them.
+    RegisterReplayTypes(engine);
     CheckRegistration(engine->RegisterInterface("entity_base"), "entity_base");
     const char* type = "qo_scene";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF | asOBJ_GC), type);
@@ -178,4 +182,5 @@ void RegisterSceneApi(asIScriptEngine* engine)
     };
     RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
     RegisterLevelControlApi(engine);
+    RegisterSceneReplayApi(engine);
 }
