@@ -4,6 +4,7 @@
 #include "world/collision/collision_shape.h"
 #include "world/collision/prop_picking.h"
 #include "world/collision/scene_collision.h"
+#include "world/level_control/level_control.h"
 #include "world/props/prop.h"
 #include "world/scene/scene.h"
 #include "world/segments/level_segment.h"
@@ -150,6 +151,21 @@ TEST_F(Collisions, QueriesFindOverlappingShapesOfTheirTypeInSlotOrder)
     for (qo_collision_shape* shape : {left, other, reused})
         shape->Release();
     EXPECT_EQ(GetCollisionRect(*scene_, Rect(-1000, -1000, 1000, 1000), 1), 0);
+}
+
+TEST_F(Collisions, LevelReloadsAndBackupLoadsEmptyTheShapeList)
+{
+    using Reload = void (*)(qo_scene&);
+    for (Reload reload : {Reload(&ReloadLevel), Reload(&LoadBackup)})
+    {
+        qo_collision_shape* shape = AddCollision(*scene_, Thing(), Rect(0, 0, 10, 10), 0, 0, 1);
+        ASSERT_EQ(GetCollisionRect(*scene_, Rect(0, 0, 10, 10), 1), 1);
+        reload(*scene_);
+        // The script's shape stays alive, in no list.
+        EXPECT_EQ(shape->Grid(), nullptr);
+        EXPECT_EQ(GetCollisionRect(*scene_, Rect(0, 0, 10, 10), 1), 0);
+        shape->Release();
+    }
 }
 
 TEST_F(Collisions, AShapeOutlivingItsEntityOrItsSceneHandsOutNothingFreed)

@@ -1,6 +1,7 @@
 #include "world/level_control/level_control.h"
 
 #include "graphics/renderer.h"
+#include "world/collision/collision_grid.h"
 #include "world/level_files/level_file_io.h"
 #include "world/level_files/level_persist.h"
 #include "world/particles/particle_engine.h"
@@ -91,6 +92,7 @@ void ReloadLevel(qo_scene& scene)
     segments->Reset();
     segments->Store().ClearChangeMap();
     LoadLevelFile(scene);
+    scene.Collisions().Clear();
     ClearParticleEmitters(scene);
     scene.RunFullCollection();
 }
@@ -178,5 +180,6 @@ void LoadBackup(qo_scene& scene)
     RestorePersist(scene, scene.backupStream);
     segments->Reset();
     segments->Store().ClearChangeMap();
+    scene.Collisions().Clear();
     ClearParticleEmitters(scene);
 }
