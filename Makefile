@@ -40,6 +40,8 @@ test: deps fonts $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	@mkdir -p $(TEST_DIR)/test-home/data $(TEST_DIR)/test-home/config $(TEST_DIR)/test-home/run
 	@chmod 700 $(TEST_DIR)/test-home/run
+	@# The leak checker's tracer can trip over dynamic TLS that the GL driver's short-lived threads leave
+	@# behind at exit; it does not track dynamic TLS blocks.
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
