@@ -2,25 +2,32 @@
 //   write_fuzz_seeds <folder>   (normally fuzz/corpus)
 // Each reader gets a few small, valid files, so fuzzing starts from deep inside the formats.
 #include "core/memory_pool.h"
+#include "fuzz/persist_host.h"
 #include "graphics/font_metadata.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 #include "graphics/sprite_set.h"
+#include "script/bytecode_cache.h"
+#include "script/persist_files.h"
 #include "tests/audio/ogg_encoder.h"
 #include "tests/online/service_reply_builder.h"
 #include "world/level_files/level_file.h"
+#include "world/particles/fluid.h"
+#include "world/particles/particle_engine.h"
+#include "world/particles/script_ref.h"
 #include "world/props/prop.h"
+#include "world/replay/replay.h"
 #include "world/scene/scene.h"
 #include "world/segment_records/level_segment_blob.h"
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/level_segment.h"
-#include "world/replay/replay.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,11 +271,95 @@ void WriteReplaySeeds()
     bytes.append(reinterpret_cast<const char*>(file.data.get()), file.size);
     Save("replay", "two-entities", bytes.data(), bytes.size());
 }
+// Particle types, global emitters and wind data as the engine saves them (to fixed names in the working
+// folder, so in a scratch folder); the engine has no sprite sets here, so the types name no sprites.
+void WriteParticleSeeds()
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "ravelwick-particle-seeds";
+    std::filesystem::create_directories(scratch / "content/data");
+    std::filesystem::current_path(scratch);
+    {
+        auto fluid = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
+        fluid->tunables.vorticity = 0.75f;
+        fluid->save();
+        auto engine = ScriptRef<qo_particle_engine>::Adopt(
+            new qo_particle_engine(nullptr, nullptr, fluid.get(), nullptr, "particles"));
+        auto spark = ScriptRef<qo_particle_type>::Adopt(engine->add_particle_type());
+        spark->life = 2.5f;
+        spark->flip_y = true;
+        spark->tile_emitter = 3;
+        spark->wind_scale_add = -1.25f;
+        auto ground = ScriptRef<qo_global_emitter>::Adopt(engine->add_global_emitter("sparks_ground"));
+        auto pop = ScriptRef<qo_global_emitter>::Adopt(engine->add_global_emitter("pop"));
+        pop->burst = true;
+        spark->AddRef();
+        pop->add_particle_type(spark.get());
+        engine->save_particles();
+        engine->save_emitters();
+    }
+    const auto keep = [&](const char* path, const std::string& name)
+    {
+        std::ifstream in(scratch / path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Save("particle_files", name, bytes.data(), bytes.size());
+    };
+    keep(qo_particle_engine::kParticlePath, "types");
+    keep(qo_particle_engine::kEmitterPath, "emitters");
+    keep(qo_fluid::kDataPath, "wind");
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(scratch);
+}
+// The three persisted-state files of filled globals and of the globals as the scripts start, and bytecode
+// caches of the same scripts.
+void WritePersistSeeds()
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    AppFlags flags;
+    std::unique_ptr<ScriptHost> host = MakePersistFuzzHost(flags);
+    if (host == nullptr)
+        return;
+    const std::filesystem::path scratch = std::filesystem::current_path();
+    const PersistContext context = MakePersistContext(*host);
+    const struct
+    {
+        PersistFileKind kind;
+        const char* name;
+    } kinds[] = {{PersistFileKind::Config, "config"},
+                 {PersistFileKind::Stats, "stats"},
+                 {PersistFileKind::FogPresets, "fog-presets"}};
+    for (const char* state : {"empty", "filled"})
+    {
+        for (const auto& k : kinds)
+        {
+            const std::string bytes = EncodePersistFile(context, k.kind);
+            Save("persist_files", std::string(k.name) + "-" + state, bytes.data(), bytes.size());
+        }
+        host->RunFunction("void fill()");
+    }
+
+    // The same scripts' bytecode behind member names, with no classes and with two.
+    const PersistedMemberNames namesCases[] = {
+        {}, {{"Config", {"keys", "name", "volume"}}, {"Preset", {"colour", "layers", "name", "offset"}}}};
+    for (size_t i = 0; i < std::size(namesCases); ++i)
+    {
+        if (SaveByteCodeCache("cache", namesCases[i], host->GetModule()))
+        {
+            std::ifstream in("cache", std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Save("bytecode_cache", "classes-" + std::to_string(namesCases[i].size()), bytes.data(),
+                 bytes.size());
+        }
+    }
+    host.reset();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(scratch);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    root = argc > 1 ? argv[1] : "fuzz/corpus";
+    root = std::filesystem::absolute(argc > 1 ? argv[1] : "fuzz/corpus");
     WritePngSeeds();
     WriteSpriteSetSeeds();
     WriteFontMetadataSeeds();
@@ -279,5 +370,7 @@ int main(int argc, char** argv)
     WriteLevelSegmentSeeds();
     WriteLevelSeeds();
     WriteReplaySeeds();
+    WriteParticleSeeds();
+    WritePersistSeeds();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "script/bytecode_stream.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace AngelScript;
@@ -106,29 +107,22 @@ bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& name
     return true;
 }
 
-CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames& names,
-                                  asIScriptModule* module)
+bool ReadByteCodeCacheRecords(const uint8_t* data, std::size_t size, PersistedMemberNames& names,
+                              std::size_t& byteCodeStart)
 {
-    if (module == nullptr)
-        return CacheLoadResult::Missing;
-    std::vector<uint8_t> file;
-    const WholeFileRead result = ReadWholeFile(path, file, qoBitStream::kMaxBytes);
-    if (result == WholeFileRead::Missing)
-        return CacheLoadResult::Missing;
-    const bool read = result == WholeFileRead::Read;
-
+    if (size > qoBitStream::kMaxBytes)
+        return false;
     qoBitStream stream;
-    stream.Attach(file.data(), static_cast<uint32_t>(file.size()));
+    stream.Attach(data, static_cast<uint32_t>(size));
 
     char magic[6] = {};
     stream.ReadBits(magic, 48);
-    const uint32_t version = stream.ReadU16();
+    stream.ReadU16(); // the version: every version so far has the same layout
     const uint32_t totalSize = stream.ReadU32();
     const uint32_t classCount = stream.ReadU32();
-    (void)version;
     // The writer stores the file's own length, so any other value means a short or damaged file.
-    bool valid = read && !stream.Failed() && std::memcmp(magic, kMagic, 6) == 0 && totalSize == file.size() &&
-                 classCount <= (file.size() - kHeaderBytes) / kSmallestRecordBytes;
+    bool valid = !stream.Failed() && std::memcmp(magic, kMagic, 6) == 0 && totalSize == size &&
+                 classCount <= (size - kHeaderBytes) / kSmallestRecordBytes;
 
     PersistedMemberNames found;
     for (uint32_t c = 0; valid && c < classCount; ++c)
@@ -145,16 +139,38 @@ CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames&
         }
     }
 
-    const uint32_t byteCodeStart = stream.GetPosition() / 8;
-    valid = valid && byteCodeStart < file.size();
-    if (!valid)
+    // Every record is whole bytes, so the bytecode starts on a byte.
+    const std::size_t start = stream.GetPosition() / 8;
+    if (!valid || start >= size)
+        return false;
+    names = std::move(found);
+    byteCodeStart = start;
+    return true;
+}
+
+CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames& names,
+                                  asIScriptModule* module)
+{
+    if (module == nullptr)
+        return CacheLoadResult::Missing;
+    std::vector<uint8_t> file;
+    const WholeFileRead result = ReadWholeFile(path, file, qoBitStream::kMaxBytes);
+    if (result == WholeFileRead::Missing)
+        return CacheLoadResult::Missing;
+
+    PersistedMemberNames found;
+    std::size_t byteCodeStart = 0;
+    if (result != WholeFileRead::Read ||
+        !ReadByteCodeCacheRecords(file.data(), file.size(), found, byteCodeStart))
     {
         debugStream << "Script data invalid!\n";
         return CacheLoadResult::Invalid;
     }
+    const unsigned char* byteCodeBytes = file.data() + byteCodeStart;
+    const std::size_t byteCodeSize = file.size() - byteCodeStart;
     // The library's reader trusts its input and stops the process on a stream it cannot make sense of,
     // so a throw-away copy of the process tries it first.
-    if (!ByteCodeLoadsInChild(module, file.data() + byteCodeStart, file.size() - byteCodeStart))
+    if (!ByteCodeLoadsInChild(module, byteCodeBytes, byteCodeSize))
     {
         debugStream << "Script data invalid!\n";
         return CacheLoadResult::Invalid;
@@ -162,6 +178,8 @@ CacheLoadResult LoadByteCodeCache(const std::string& path, PersistedMemberNames&
 
     for (auto& [className, members] : found)
         names[className].insert(members.begin(), members.end());
+    qoBitStream stream;
+    stream.Attach(byteCodeBytes, static_cast<uint32_t>(byteCodeSize));
     qoScriptByteCodeStream byteCode(stream);
     return module->LoadByteCode(&byteCode) >= 0 ? CacheLoadResult::Loaded : CacheLoadResult::Rejected;
 }

@@ -4,6 +4,7 @@
 
 #include <angelscript.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,12 @@ bool WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const Persisted
 // Writes the file through a temporary file and a rename. False (with a log line) when it could not.
 bool SaveByteCodeCache(const std::string& path, const PersistedMemberNames& names,
                        AngelScript::asIScriptModule* module);
+
+// Checks the header and the member-name records of a whole cache file, everything the script library
+// does not read. On success `names` holds the file's names and `byteCodeStart` the offset of the bytecode
+// (never at the end); otherwise both are left as they were.
+bool ReadByteCodeCacheRecords(const uint8_t* data, std::size_t size, PersistedMemberNames& names,
+                              std::size_t& byteCodeStart);
 
 enum class CacheLoadResult
 {

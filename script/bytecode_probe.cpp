@@ -6,11 +6,6 @@
 
 using namespace AngelScript;
 
-namespace
-{
-constexpr int kProbeTimeoutMilliseconds = 20000;
-} // namespace
-
 bool ByteCodeLoadsInChild(asIScriptModule* module, const unsigned char* bytes, std::size_t size)
 {
     const platform::TrialOutcome outcome = platform::RunTrial(
@@ -23,6 +18,6 @@ bool ByteCodeLoadsInChild(asIScriptModule* module, const unsigned char* bytes, s
             qoScriptByteCodeStream byteCode(stream);
             return module->LoadByteCode(&byteCode) >= 0 && !stream.Failed();
         },
-        kProbeTimeoutMilliseconds);
+        kByteCodeProbeTimeoutMilliseconds);
     return outcome != platform::TrialOutcome::Failed;
 }
