@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteFile(path, data, size);
 
     auto fluid = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
+    auto engine = ScriptRef<qo_particle_engine>::Adopt(
+        new qo_particle_engine(nullptr, nullptr, fluid.get(), nullptr, "particles"));
+    // The second pass reads what the first wrote over what it loaded.
     for (int pass = 0; pass < 2; ++pass)
     {
-        auto engine = ScriptRef<qo_particle_engine>::Adopt(
-            new qo_particle_engine(nullptr, nullptr, fluid.get(), nullptr, "particles"));
         engine->load_particles();
         engine->load_emitters();
         fluid->load();

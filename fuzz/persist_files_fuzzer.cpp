@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static AppFlags flags;
-    static ScriptHost* const host = MakePersistFuzzHost(flags).release();
+    // Built once and torn down at exit, so what the scripts hold is freed before the leak check.
+    static const std::unique_ptr<ScriptHost> host = MakePersistFuzzHost(flags);
     if (host == nullptr)
         std::abort();
     const PersistContext context = MakePersistContext(*host);
