@@ -1,6 +1,7 @@
 #include "core/bit_stream.h"
 #include "script/entity_record.h"
 #include "script/persist_codec.h"
+#include "world/level_control/level_control.h"
 #include "world/segment_records/entity_records.h"
 #include "world/segment_records/level_segment_blob.h"
 #include "world/segment_records/segment_header.h"
@@ -209,6 +210,18 @@ TEST_F(EntityRecords, EntitiesSurviveTheLevelBlockThroughAFile)
     LevelSegment& block = Scene()->Segments()->Store().LevelBlock(-1, 0);
     ASSERT_TRUE(ReadSegment(block, bytes.data(), bytes.size()));
     EXPECT_EQ(Describe(11), "none");
+    MoveCamera(0);
+    EXPECT_EQ(Describe(11), "-500 40 -1 flip 7 far 11");
+}
+
+TEST_F(EntityRecords, EntitiesSurviveASavedLevelFile)
+{
+    Wolf(-500, 40, 7, "far");
+    Run("void step()");
+    SaveLevel(*Scene());
+
+    // The next scene of the level reads them from the file.
+    Run("void make_scene()");
     MoveCamera(0);
     EXPECT_EQ(Describe(11), "-500 40 -1 flip 7 far 11");
 }
