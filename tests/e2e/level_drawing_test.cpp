@@ -3,6 +3,7 @@
 
 #include "graphics/image.h"
 #include "graphics/png.h"
+#include "tests/e2e/sprite_frames.h"
 #include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
@@ -120,12 +121,7 @@ TEST(LevelDrawing, TilesEdgesCapsMissingBoxesAndAPropShowWhereTheyLie)
     folder.CopyFromRepo("content/shaders");
     folder.Write("content_src/scripts/source/main.cpp", kScript);
     std::filesystem::create_directories(folder.root() / "content_src/sprites/e2e/tiles");
-    qoImage lamp;
-    ASSERT_TRUE(lamp.Create(16, 16));
-    for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x)
-            lamp.SetPixel(x, y, kLamp);
-    ASSERT_EQ(write_png_file(lamp, (folder.root() / "content_src/sprites/e2e/lamp_10001.png").string()), 1);
+    ASSERT_TRUE(WriteSolidFrame(folder, "e2e/lamp_10001.png", 16, 16, kLamp));
     qoImage sheet;
     TileSheet(sheet);
     ASSERT_EQ(write_png_file(sheet, (folder.root() / "content_src/sprites/e2e/tiles/tile10001.png").string()),

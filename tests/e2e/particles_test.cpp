@@ -1,8 +1,7 @@
 // The game's scripts make particle types and an emitter kind, save them to the data files, load them into
 // a second engine and let its emitter spawn particles that show in the window.
 
-#include "graphics/image.h"
-#include "graphics/png.h"
+#include "tests/e2e/sprite_frames.h"
 #include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
@@ -84,15 +83,7 @@ TEST(Particles, ScriptsSaveLoadAndDrawParticles)
     folder.CopyFromRepo("content/shaders");
     folder.Write("content_src/scripts/source/main.cpp", kScript);
     std::filesystem::create_directories(folder.root() / "content/data");
-    {
-        qoImage dot;
-        ASSERT_TRUE(dot.Create(8, 8));
-        for (uint32_t y = 0; y < 8; ++y)
-            for (uint32_t x = 0; x < 8; ++x)
-                dot.SetPixel(x, y, kDotColour);
-        std::filesystem::create_directories(folder.root() / "content_src/sprites/fx");
-        ASSERT_EQ(write_png_file(dot, (folder.root() / "content_src/sprites/fx/dot0001.png").string()), 1);
-    }
+    ASSERT_TRUE(WriteSolidFrame(folder, "fx/dot0001.png", 8, 8, kDotColour));
 
     GameRun game(folder, xvfb);
     ASSERT_TRUE(game.process().WaitForOutput("script: drawn\n", 60s)) << game.Output();

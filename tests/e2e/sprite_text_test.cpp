@@ -1,8 +1,7 @@
 // A script builds a sprite set from PNG frames and a font from DejaVu, then draws a sprite and a line
 // of text: the captured window shows both where they were drawn.
 
-#include "graphics/image.h"
-#include "graphics/png.h"
+#include "tests/e2e/sprite_frames.h"
 #include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
@@ -91,15 +90,7 @@ TEST(SpriteText, ScriptBuildsAndDrawsASpriteAndALineOfText)
     folder.CopyFromRepo("content/shaders");
     folder.Write("content_src/scripts/source/main.cpp", kScript);
     folder.CopyTree("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "content_src/fonts/DejaVuSans.ttf");
-    {
-        qoImage block;
-        ASSERT_TRUE(block.Create(24, 24));
-        for (uint32_t i = 0; i < 24 * 24; ++i)
-            block.Pixels()[i] = kSpriteColour;
-        std::filesystem::create_directories(folder.root() / "content_src/sprites/e2e");
-        ASSERT_EQ(write_png_file(block, (folder.root() / "content_src/sprites/e2e/block0001.png").string()),
-                  1);
-    }
+    ASSERT_TRUE(WriteSolidFrame(folder, "e2e/block0001.png", 24, 24, kSpriteColour));
 
     GameRun game(folder, xvfb);
     ASSERT_TRUE(game.process().WaitForOutput("script: drawn\n", 60s)) << game.Output();
