@@ -4,6 +4,7 @@
 #include "world.h"
 #include "hud.h"
 #include "music.h"
+#include "online.h"
 
 // Ravelwick: a runner collecting coins on a meadow. Arrows, A/D, a pad or a mouse click move the
 // player, Space or Up jumps, Escape opens the menu, F11 switches full screen.
@@ -69,6 +70,7 @@ void initialise()
 	add_scene_to_renderer( overlay );
 	hud.create( overlay );
 	menu.create( overlay );
+	online.create( overlay );
 	start_audio();
 	set_input_game();
 	print( "game: run " + stats_persist.runs + ", music " + menu.percent( config_persist.music_volume ) +
@@ -226,6 +228,7 @@ void main()
 		menu_step();
 	else
 		play_step( dt );
+	online.step( dt );
 	stats_persist.seconds_played += dt;
 	hud.update( world.round_coins, stats_persist.coins_total );
 	update_input_end();
@@ -235,6 +238,16 @@ void draw()
 {
 	world.draw();
 	hud.draw();
+	online.draw();
 	if ( menu.open )
+	{
 		menu.draw();
+		online.menu_draw();
+	}
+}
+
+// Plays a level from the game's levels, or one downloaded from the service.
+void play_level( const string &in name, bool downloaded )
+{
+	print( "game: play level " + name + ( downloaded ? " (downloaded)\n" : "\n" ) );
 }
