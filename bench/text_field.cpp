@@ -2,11 +2,8 @@
 // 256 glyph sprites straight into the scene.
 
 #include "graphics/text_field.h"
+#include "bench/recording_stage.h"
 #include "graphics/font_library.h"
-#include "graphics/render_scene.h"
-#include "graphics/renderer.h"
-#include "graphics/sprite_manager.h"
-#include "platform/gfx/recording_device.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,29 +16,12 @@ struct TextScene
 {
     TextScene()
     {
-        RendererHost host;
-        host.clientSize = [](int& w, int& h)
-        {
-            w = 1200;
-            h = 800;
-        };
-        renderer = std::make_unique<qoRenderer>(nullptr, std::make_unique<gfx::RecordingDevice>(), host);
-        renderer->UpdateClientSize();
-        renderer->CreateSpriteManager();
-        manager = renderer->SpriteManager();
+        manager = &stage.Manager();
         manager->LoadSpriteSet("bench_fonts_absent");
         SpriteSet* set = manager->FindSpriteSet("bench_fonts_absent");
         set->AddPage(0, 0, nullptr, 0);
-        auto sprite = CreateSprite(96, 96);
-        sprite->name = "bench_12";
-        for (uint32_t f = 0; f < 96; ++f)
-        {
-            sprite->frames[f].firstPiece = f;
-            sprite->frames[f].pieceCount = 1;
-            sprite->pieces[f] = SpritePiece{0, 0, 0, 12, 8, 0, -12};
-        }
-        Sprite* raw = sprite.get();
-        set->AddSprite(std::move(sprite));
+        Sprite* raw = stage.AddSprite(*set, "bench_12", 96,
+                                      [](uint16_t) { return SpritePiece{0, 0, 0, 12, 8, 0, -12}; });
         fonts.LoadFonts(manager);
         auto font = std::make_unique<qoFontMetadata>();
         font->sprite = raw;
@@ -53,8 +33,8 @@ struct TextScene
             font->advances[c] = 7;
         }
         fonts.StoreFont("bench_12", std::move(font));
-        scene = new qo_render_scene(renderer.get(), manager, 1, 1);
-        renderer->AddScene(scene);
+        scene = new qo_render_scene(stage.renderer.get(), manager, 1, 1);
+        stage.renderer->AddScene(scene);
         scene->Release();
         field = qo_text_field::Create(&fonts);
         field->SetFont("bench", 12);
@@ -70,7 +50,7 @@ struct TextScene
     }
     ~TextScene() { field->Release(); }
 
-    std::unique_ptr<qoRenderer> renderer;
+    RecordingStage stage;
     qoSpriteManager* manager = nullptr;
     qoFontLibrary fonts;
     qo_render_scene* scene = nullptr;
@@ -105,7 +85,7 @@ void BM_TextFieldDraw(benchmark::State& state)
     {
         s.scene->AddRef();
         s.field->Draw(s.scene, 0, 0, -500, -200);
-        s.renderer->ResetQueues();
+        s.stage.renderer->ResetQueues();
     }
     state.SetItemsProcessed(state.iterations() * 256);
 }
@@ -127,7 +107,7 @@ void BM_QueueGlyphSprites(benchmark::State& state)
                 s.scene->QueueSprite(0, 0, sprite, uint32_t(i), kModeMainNoFilter, 0, 0xFFFFFFFF, buffer,
                                      -500.0f + float(i) * 7.0f, y, 0.0f, 1.0f, 1.0f);
         }
-        s.renderer->ResetQueues();
+        s.stage.renderer->ResetQueues();
     }
     state.SetItemsProcessed(state.iterations() * 256);
 }

@@ -1,19 +1,11 @@
 // Drawing a screenful of tiles with their edge strips and caps against queueing the same number of
 // plain sprite quads, the least any tile drawing has to do.
 
-#include "core/memory_pool.h"
-#include "graphics/render_scene.h"
-#include "graphics/renderer.h"
-#include "graphics/sprite_manager.h"
-#include "graphics/sprite_set.h"
-#include "platform/gfx/recording_device.h"
+#include "bench/recording_stage.h"
 #include "world/drawing/scene_drawing.h"
 #include "world/scene/scene.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <memory>
 
 namespace
 {
@@ -21,42 +13,17 @@ struct Stage
 {
     Stage()
     {
-        RendererHost host;
-        host.clientSize = [](int& w, int& h)
-        {
-            w = 1200;
-            h = 800;
-        };
-        renderer = std::make_unique<qoRenderer>(nullptr, std::make_unique<gfx::RecordingDevice>(), host);
-        renderer->CreateSpriteManager();
-        renderer->UpdateClientSize();
-        qoSpriteManager* manager = renderer->SpriteManager();
-        manager->LoadSpriteSet("tiles");
-        SpriteSet* set = manager->FindSpriteSet("tiles");
-        for (uint8_t p = 0; p < 30; ++p)
-        {
-            auto* data = static_cast<uint8_t*>(PoolAlloc(4));
-            std::memset(data, 0, 4);
-            set->AddPage(p, 0, data, 4);
-        }
-        auto sprite = CreateSprite(30, 30);
-        sprite->name = "tile1";
-        for (uint16_t f = 0; f < 30; ++f)
-        {
-            sprite->frames[f].pieceCount = 1;
-            sprite->frames[f].firstPiece = f;
-            sprite->pieces[f] = SpritePiece{f, 0, 0, 96, 96, 0, int16_t(f >= 15 && f < 25 ? -48 : 0)};
-        }
-        tile = sprite.get();
-        set->AddSprite(std::move(sprite));
-        manager->CreateSpriteBuffer("tiles", 2040, 1020);
-        buffer = manager->FindSpriteBuffer("tiles");
+        SpriteSet& set = recording.AddSpriteSet("tiles");
+        tile = recording.AddTileSprite(set, "tile1");
+        qoSpriteManager& manager = recording.Manager();
+        manager.CreateSpriteBuffer("tiles", 2040, 1020);
+        buffer = manager.FindSpriteBuffer("tiles");
 
         qo_scene::Services services;
-        services.renderer = renderer.get();
-        services.spriteManager = manager;
+        services.renderer = recording.renderer.get();
+        services.spriteManager = &manager;
         scene = new qo_scene(services, 21, 25, "bench");
-        renderer->AddScene(scene->RenderScene());
+        recording.renderer->AddScene(scene->RenderScene());
         scene->Drawing().SetTilesetIndex("tiles", 1);
         scene->Drawing().SetSpriteBuffer("tiles");
         scene->update();
@@ -68,26 +35,13 @@ struct Stage
     }
     ~Stage() { scene->Release(); }
 
-    void Reset()
-    {
-        scene->RenderScene()->ResetBuckets();
-        renderer->Pool().Reset();
-    }
+    void Reset() { recording.ClearQueues(*scene->RenderScene()); }
 
-    std::unique_ptr<qoRenderer> renderer;
+    RecordingStage recording;
     Sprite* tile = nullptr;
     qoSpriteBuffer* buffer = nullptr;
     qo_scene* scene = nullptr;
 };
-
-uint32_t QueuedQuads(qo_render_scene& scene)
-{
-    uint32_t count = 0;
-    for (uint32_t bucket = 0; bucket < scene.BucketCount(); ++bucket)
-        for (PrimitiveChunk* chunk = scene.BucketHead(bucket); chunk != nullptr; chunk = chunk->next)
-            count += chunk->count;
-    return count;
-}
 
 void BM_DrawTiles(benchmark::State& state)
 {
