@@ -195,16 +195,10 @@ public:
         benchmark::DoNotOptimize(written.Size());
     }
 
-    // Baseline of the draw: `count` one-piece sprite quads queued straight into the render scene.
-    void QueuePlainQuads(uint32_t count)
+    // Baseline of the draw: as many plain quads.
+    void QueueBaselineQuads(uint32_t count)
     {
-        qo_render_scene& render = *scene_->RenderScene();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            render.QueueSprite(kMainLayer, 10, plainTile_->globalIndex, i % 30, kModeMain, 0, 0xFFFFFFFF,
-                               tileBuffer_, float(i % 26) * 48.0f - 600.0f,
-                               float(i / 26 % 16) * 48.0f - 384.0f, 0.0f, 0.5f, 0.5f);
-        }
+        QueuePlainQuads(*scene_->RenderScene(), *plainTile_, tileBuffer_, count);
     }
 
 private:
@@ -335,7 +329,7 @@ void BM_DrawScreenful(benchmark::State& state, LevelWorld& world)
         quads = QueuedQuads(render);
         world.Stage().ClearQueues(render);
         const Clock::time_point plainStart = Clock::now();
-        world.QueuePlainQuads(quads);
+        world.QueueBaselineQuads(quads);
         const Clock::time_point plainEnd = Clock::now();
         world.Stage().ClearQueues(render);
         drawSeconds += Seconds(start, drawn);

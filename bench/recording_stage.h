@@ -88,3 +88,16 @@ inline uint32_t QueuedQuads(const qo_render_scene& scene)
             count += chunk->count;
     return count;
 }
+
+// The least any world drawing has to do: `count` one-piece quads of a tile sprite's frames queued
+// straight into the main layer, laid out over a screenful around the origin.
+inline void QueuePlainQuads(qo_render_scene& scene, const Sprite& tile, qoSpriteBuffer* buffer,
+                            uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        scene.QueueSprite(19, 10, tile.globalIndex, i % 30, kModeMain, 0, 0xFFFFFFFF, buffer,
+                          float(i % 26) * 48.0f - 600.0f, float(i / 26 % 16) * 48.0f - 384.0f, 0.0f, 0.5f,
+                          0.5f);
+    }
+}

@@ -68,12 +68,7 @@ void BM_QueueSpritesBaseline(benchmark::State& state)
     qo_render_scene& render = *stage.scene->RenderScene();
     for (auto _ : state)
     {
-        for (uint32_t i = 0; i < quads; ++i)
-        {
-            render.QueueSprite(19, 10, stage.tile->globalIndex, i % 30, kModeMain, 0, 0xFFFFFFFF,
-                               stage.buffer, float(i % 26) * 48.0f - 600.0f,
-                               float(i / 26 % 16) * 48.0f - 384.0f, 0.0f, 0.5f, 0.5f);
-        }
+        QueuePlainQuads(render, *stage.tile, stage.buffer, quads);
         stage.Reset();
     }
     state.counters["quads"] = quads;
