@@ -699,6 +699,11 @@ const Declaration kDeclarations[] = {
     {"qo_scene", Kind::Method, "void set_tile(int, int, uint, bool, int16, uint8, uint8, uint8)"},
     {"qo_scene", Kind::Method, "void set_tile(int, int, uint, tile_info)"},
     {"qo_scene", Kind::Method, "tile_info get_tile(int, int, uint)"},
+    {"qo_scene", Kind::Method, "uint set_tile_filth(int, int, bool, bool, uint8, uint8, uint8, uint8)"},
+    {"qo_scene", Kind::Method, "uint set_tile_filth(int, int, uint8, bool, bool, bool, bool, bool, bool)"},
+    {"qo_scene", Kind::Method, "uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool)"},
+    {"qo_scene", Kind::Method, "uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool, bool, bool, bool, bool)"},
+    {"qo_scene", Kind::Method, "tile_filth get_tile_filth(int, int)"},
     {"qo_scene", Kind::Method, "void save_level()"},
     {"qo_scene", Kind::Method, "void load_level(const string &in)"},
     {"qo_scene", Kind::Method, "void load_level_download(const string &in)"},
@@ -755,6 +760,12 @@ const Declaration kDeclarations[] = {
     {"tile_info", Kind::Method, "void set_sprite_set(uint8)"},
     {"tile_info", Kind::Method, "void set_sprite_tile(uint8)"},
     {"tile_info", Kind::Method, "void set_sprite_palette(uint8)"},
+
+    // tile_filth
+    {"tile_filth", Kind::Method, "uint8 get_top()"},
+    {"tile_filth", Kind::Method, "uint8 get_bottom()"},
+    {"tile_filth", Kind::Method, "uint8 get_left()"},
+    {"tile_filth", Kind::Method, "uint8 get_right()"},
 
     // level_stats
     {"level_stats", Kind::Property, "int filth_count"},
@@ -813,6 +824,7 @@ const TypeKind kTypeKinds[] = {
     {"qo_collision_shape", asOBJ_REF},
     {"tile_collision", kPlainValue},
     {"tile_info", kPlainValue},
+    {"tile_filth", kPlainValue},
     {"level_stats", kPlainValue},
 };
 
@@ -1197,6 +1209,11 @@ void sample()
     level.set_tile(0, 0, 19, tile);
     level.set_tile(0, 0, 19, true, 0, 1, 1, 0);
     level.set_segment_level_uid(0, 0, level.get_segment_level_uid(0, 0));
+    uint soiled = level.set_tile_filth(0, 0, false, true, 1, 0, 0, 0) + level.set_tile_filth(0, 0, 2, true, false, true, false, false, true)
+               + level.project_tile_filth(0, 0, 96, 96, 1, 180, 200, 45, false, false)
+               + level.project_tile_filth(0, 0, 96, 96, 1, 180, 200, 45, false, false, true, false, false, false);
+    tile_filth filth = level.get_tile_filth(0, 0);
+    int sides = filth.top + filth.get_bottom() + filth.left + filth.right;
     level_stats level_counts = level.get_level_stats(0);
     int level_totals = level_counts.filth_count + level_counts.filth_count_total + level_counts.filth_blocks
                + level_counts.filth_blocks_total + level_counts.enemy_count + level_counts.enemy_count_total

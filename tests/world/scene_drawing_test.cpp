@@ -5,6 +5,7 @@
 #include "tests/graphics/renderer_fixture.h"
 #include "world/drawing/draw_hashes.h"
 #include "world/drawing/scene_drawing.h"
+#include "world/filth/filth_rules.h"
 #include "world/props/prop.h"
 #include "world/scene/scene.h"
 #include "world/segments/segment_manager.h"
@@ -353,6 +354,44 @@ TEST_F(SceneDrawingTest, FilthIsAStripWithCapsOnTheMainLayer)
     LookAt(24.0f, 24.0f, 0.1f);
     drawing->DrawTiles(19, 19, false);
     EXPECT_TRUE(Bucket(19, 14).empty());
+}
+
+TEST_F(SceneDrawingTest, FilthThatRunsOnIntoTheNeighboursHasNoCapThere)
+{
+    Solid(0, 0);
+    Solid(1, 0);
+    Solid(2, 0);
+    SegmentManager& segments = *scene->Segments();
+    const uint32_t strip0 = kFilthPage + HashInt(0, 0, 0xB162AEBAu) % 5 + 1;
+    const uint32_t strip1 = kFilthPage + HashInt(1, 0, 0xB162AEBAu) % 5 + 1;
+    const uint32_t strip2 = kFilthPage + HashInt(2, 0, 0xB162AEBAu) % 5 + 1;
+    struct Case
+    {
+        const char* what;
+        FilthSides middle;
+        std::vector<uint32_t> pages;
+    };
+    // The outer tiles carry grime on their tops throughout; the middle one changes.
+    const std::vector<Case> cases = {
+        {"one run of grime: caps at its two ends",
+         {1, 0, 0, 0},
+         {kFilthPage, strip0, strip1, strip2, kFilthPage + 6}},
+        {"a clean middle: each tile capped at both ends",
+         {0, 0, 0, 0},
+         {kFilthPage, kFilthPage, strip0, strip2, kFilthPage + 6, kFilthPage + 6}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int32_t x : {0, 2})
+            SetTileFilth(segments, x, 0, {1, 0, 0, 0}, true, true);
+        SetTileFilth(segments, 1, 0, c.middle, true, true);
+        Clear();
+        drawing->DrawTiles(19, 19, false);
+        std::vector<uint32_t> expected = c.pages;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Pages(19, 14), expected);
+    }
 }
 
 TEST_F(SceneDrawingTest, PropsAnimateWithSceneTimeAndNeedABoundSprite)

@@ -45,11 +45,9 @@ struct SideLine
 
 bool SideOf(const TileShape& shape, int side, float ox, float oy, SideLine& line)
 {
-    static constexpr int kEnds[4][2] = {{0, 1}, {3, 2}, {0, 3}, {1, 2}};
-    const vec2 a{ox + shape.corners[kEnds[side][0]][0] * kTile,
-                 oy + shape.corners[kEnds[side][0]][1] * kTile};
-    const vec2 b{ox + shape.corners[kEnds[side][1]][0] * kTile,
-                 oy + shape.corners[kEnds[side][1]][1] * kTile};
+    const int* ends = kTileSideEnds[side];
+    const vec2 a{ox + shape.corners[ends[0]][0] * kTile, oy + shape.corners[ends[0]][1] * kTile};
+    const vec2 b{ox + shape.corners[ends[1]][0] * kTile, oy + shape.corners[ends[1]][1] * kTile};
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     line.length = std::sqrt(dx * dx + dy * dy);
@@ -160,13 +158,6 @@ void QueueCap(const Queue& q, uint32_t subLayer, const Sprite& sprite, uint32_t 
         });
 }
 
-// Whether the filth of a side continues past one end into a neighbour's: bit `end` of the side's join
-// byte (byte 2 + side of the entry).
-bool FilthEndJoined(const FilthEntry& entry, int side, int end)
-{
-    return (entry.bytes[2 + side] >> end & 1) != 0;
-}
-
 // Where tile (x, y) lies and which picture it shows.
 struct TilePlace
 {
@@ -242,11 +233,14 @@ void QueueTileFilth(const Queue& q,
         {
             continue;
         }
-        QueueStrip(q, kFilthSubLayer, *sprite, h % 5 + 1, 0, kTopArt, 0.0f, line,
-                   BendSkew(cell.Bend(side, 0)), BendSkew(cell.Bend(side, 1)));
+        // Where the filth runs on into a neighbour's it bends toward it, which the edge need not do when
+        // the neighbour is of another tile set; elsewhere it follows the edge.
+        const auto bend = [&](int end)
+        { return BendSkew(filth.Joined(side, end) ? filth.Bend(side, end) : cell.Bend(side, end)); };
+        QueueStrip(q, kFilthSubLayer, *sprite, h % 5 + 1, 0, kTopArt, 0.0f, line, bend(0), bend(1));
         for (int end = 0; end < 2; ++end)
         {
-            if (!FilthEndJoined(filth, side, end))
+            if (!filth.Joined(side, end))
             {
                 QueueCap(q, kFilthSubLayer, *sprite, end == 0 ? kFilthFirstCapFrame : kFilthSecondCapFrame, 0,
                          kTopArt, line, end == 1);

@@ -59,4 +59,7 @@ public:
     float fade = 1.0f;
     // None marks a free slot.
     qo_particle_engine* owner = nullptr;
+    // Which use of the slot this is, so that an engine holder can tell its emitter from a later one in
+    // the same slot.
+    uint32_t serial = 0;
 };

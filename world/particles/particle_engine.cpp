@@ -65,6 +65,7 @@ qo_particle_emitter* qo_particle_engine::add_emitter(float x, float y, float wid
     slot.dead = 0;
     slot.fade = 1.0f;
     slot.owner = this;
+    slot.serial = nextSlotSerial_++;
     // A random phase between -1 and 0, or for a burst the whole count it spawns.
     slot.accumulators.resize(global->entries.size());
     for (size_t i = 0; i < slot.accumulators.size(); ++i)
@@ -154,6 +155,12 @@ qo_global_emitter* qo_particle_engine::get_global_emitter_name(const std::string
     if (it != emitterNames_.end())
         return it->second.Share();
     return add_global_emitter(name);
+}
+
+qo_global_emitter* qo_particle_engine::FindGlobalEmitter(const std::string& name) const
+{
+    const auto it = emitterNames_.find(name);
+    return it != emitterNames_.end() ? it->second.Share() : nullptr;
 }
 
 qo_global_emitter* qo_particle_engine::add_global_emitter_id(const std::string& name, uint32_t id)

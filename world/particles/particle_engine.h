@@ -75,6 +75,8 @@ public:
     qo_particle_type* add_particle_type();
     qo_global_emitter* get_global_emitter_id(uint32_t id);
     qo_global_emitter* get_global_emitter_name(const std::string& name);
+    // The emitter of that name with a reference added, or null; creates nothing.
+    qo_global_emitter* FindGlobalEmitter(const std::string& name) const;
     qo_global_emitter* add_global_emitter_id(const std::string& name, uint32_t id);
     // The next id that no emitter has.
     qo_global_emitter* add_global_emitter(const std::string& name);
@@ -123,6 +125,7 @@ private:
     uint32_t freeSlotHint_ = 0;
     uint32_t nextTypeId_ = 1;
     uint32_t nextEmitterId_ = 1;
+    uint32_t nextSlotSerial_ = 1;
     std::unique_ptr<Particle[]> particles_;
     std::unique_ptr<qo_particle_emitter[]> slots_;
     std::map<uint32_t, ScriptRef<qo_particle_type>> types_;

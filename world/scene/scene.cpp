@@ -111,6 +111,7 @@ void qo_scene::EnumReferences(AngelScript::asIScriptEngine* engine)
 void qo_scene::ReleaseAllReferences(AngelScript::asIScriptEngine*)
 {
     particleEngine_.reset();
+    filthEmitters_.Bind(nullptr);
     renderScene_.reset();
     fluid_.reset();
     audioScene_.reset();
@@ -134,6 +135,9 @@ void qo_scene::update()
     {
         return;
     }
+    // The scripts read a step's filth changes after its update; a record kept for the scene's whole life
+    // would be full after its first 128 changes.
+    ClearFilthChanges();
     const int32_t size = SegmentWorldSize(kMainLayer);
     segments_->Update(FloorDiv(TruncateWorld(camera_.x), size), FloorDiv(TruncateWorld(camera_.y), size));
     if (fluid_)
@@ -185,8 +189,16 @@ qo_render_scene* qo_scene::get_render_scene()
 
 void qo_scene::set_particle_engine(qo_particle_engine* engine)
 {
-    // The filth particle types are bound here too once tiles carry filth.
+    if (segments_)
+    {
+        segments_->ForEachSegment(KillRestingEmitters);
+    }
     particleEngine_ = ScriptRef<qo_particle_engine>::Adopt(engine);
+    filthEmitters_.Bind(engine);
+    if (segments_)
+    {
+        segments_->ForEachSegment(PlaceRestingEmitters);
+    }
 }
 
 qo_fluid* qo_scene::get_fluid_wind()
@@ -289,6 +301,12 @@ void qo_scene::RecordFilthChange(int32_t tileIndex, vec2 position)
         filthChangeIndexes_.push_back(tileIndex);
         filthChangePositions_.push_back(position);
     }
+}
+
+void qo_scene::ClearFilthChanges()
+{
+    filthChangeIndexes_.clear();
+    filthChangePositions_.clear();
 }
 
 tile_info qo_scene::get_tile(int32_t x, int32_t y, uint32_t layer)

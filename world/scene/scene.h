@@ -4,6 +4,7 @@
 #include "core/value_types.h"
 #include "world/collision/collision_grid.h"
 #include "world/collision/collision_results.h"
+#include "world/filth/filth_emitters.h"
 #include "world/particles/script_ref.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_info.h"
@@ -77,9 +78,11 @@ public:
     qo_audio_scene* get_audio_scene();
     // Null for a scene without a level.
     qo_fluid* get_fluid_wind();
-    // Takes over the caller's reference (null unbinds); level loads and restores clear its emitters.
+    // Takes over the caller's reference (null unbinds); level loads and restores clear its emitters. Binds
+    // the filth emitter kinds by name and moves the resting filth emitters over to the new engine.
     void set_particle_engine(qo_particle_engine* engine);
     qo_particle_engine* ParticleEngine() const { return particleEngine_.get(); }
+    const FilthEmitterTables& FilthEmitters() const { return filthEmitters_; }
 
     // Star settings of the render scene.
     float get_star_scale_top() const;
@@ -97,12 +100,14 @@ public:
     void set_layer_scale(uint32_t layer, float scale);
     float get_layer_scale(uint32_t layer) const;
 
-    // The filth changes recorded so far; indexes outside the list read 0 and (0, 0).
+    // The filth changes recorded since the step began (update() empties the record); indexes outside the
+    // list read 0 and (0, 0).
     int32_t get_filth_change_count() const { return int32_t(filthChangeIndexes_.size()); }
     int32_t get_filth_change_index(int32_t i) const;
     vec2 get_filth_change_position(int32_t i) const;
     // Keeps the first 128 changes; later ones are dropped.
     void RecordFilthChange(int32_t tileIndex, vec2 position);
+    void ClearFilthChanges();
 
     // Tiles, through the resident segments.
     tile_info get_tile(int32_t x, int32_t y, uint32_t layer);
@@ -214,6 +219,7 @@ private:
     ScriptRef<qo_audio_scene> audioScene_;
     ScriptRef<qo_fluid> fluid_;
     ScriptRef<qo_particle_engine> particleEngine_;
+    FilthEmitterTables filthEmitters_;
     std::unique_ptr<SceneDrawing> drawing_;
 
     // Entities and their lists: the scene's own list, the adds and removes waiting for a segment, and

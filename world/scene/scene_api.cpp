@@ -4,14 +4,15 @@
 #include "graphics/renderer.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
+#include "world/collision/collision_api.h"
 #include "world/drawing/scene_drawing_api.h"
 #include "world/entities/entity.h"
 #include "world/entities/entity_api.h"
 #include "world/entities/gc_behaviours.h"
+#include "world/filth/filth_api.h"
 #include "world/level_control/level_control_api.h"
 #include "world/props/prop.h"
 #include "world/props/prop_api.h"
-#include "world/collision/collision_api.h"
 #include "world/replay/replay_types_api.h"
 #include "world/replay/scene_replay_api.h"
 #include "world/scene/scene.h"
@@ -159,6 +160,7 @@ void RegisterSceneApi(asIScriptEngine* engine)
 {
     RegisterTileCollisionApi(engine);
     RegisterTileInfoType(engine);
+    RegisterFilthApi(engine);
     RegisterLevelStatsType(engine);
     const Method methods[] = {
         {"void update()", asMETHOD(qo_scene, update)},

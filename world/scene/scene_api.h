@@ -7,6 +7,6 @@
 // engine, layer, star and filth-change accessors. Comes after the particle and HTTP registrations.
 void RegisterEntityApi(AngelScript::asIScriptEngine* engine);
 
-// The scene registration: tile_info and level_stats, and the scene's streaming, streamed-entity, tile,
-// segment and level file methods. Needs RegisterEntityApi first.
+// The scene registration: tile_info, tile_filth and level_stats, and the scene's streaming, streamed-entity,
+// tile, filth, segment and level file methods. Needs RegisterEntityApi first.
 void RegisterSceneApi(AngelScript::asIScriptEngine* engine);

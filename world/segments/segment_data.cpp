@@ -1,6 +1,7 @@
 #include "world/segments/segment_data.h"
 
 #include "world/entities/entity.h"
+#include "world/filth/filth_emitters.h"
 #include "world/props/prop.h"
 #include "world/scene/scene.h"
 
@@ -14,6 +15,7 @@ SegmentData::SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCoun
 
 SegmentData::~SegmentData()
 {
+    KillRestingEmitters(*this);
     for (qo_prop* prop : props_)
     {
         prop->Release();

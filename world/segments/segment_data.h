@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/filth/filth_side_maps.h"
 #include "world/segments/filth_entry.h"
 #include "world/tiles/tile_cell.h"
 
@@ -28,7 +29,7 @@ class SegmentData
 public:
     SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCount);
     // Lets go of the props and entities it holds; each entity is freed (state 0, no segment) and removed
-    // from the segment's scene.
+    // from the segment's scene. Its resting filth emitters die.
     ~SegmentData();
     SegmentData(const SegmentData&) = delete;
     SegmentData& operator=(const SegmentData&) = delete;
@@ -82,6 +83,8 @@ public:
     SegmentCounters counters;
     // The header version of the blob last read into it.
     uint16_t version = 0;
+    // Its sides' filth changes of this step and their resting emitters.
+    FilthSideMaps filthSides;
 
 private:
     uint32_t Index(int32_t x, int32_t y) const;

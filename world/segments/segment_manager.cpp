@@ -1,6 +1,7 @@
 #include "world/segments/segment_manager.h"
 
 #include "core/debug_stream.h"
+#include "world/filth/filth_emitters.h"
 #include "world/props/prop.h"
 #include "world/segment_records/segment_header.h"
 #include "world/segment_records/segment_writer.h"
@@ -127,6 +128,7 @@ void SegmentManager::Update(int32_t cameraX, int32_t cameraY)
             {
                 RehomeEntities(*segment);
                 RehomeProps(*segment);
+                SpawnFilthChangeParticles(*segment);
             }
         }
     }
@@ -154,6 +156,7 @@ void SegmentManager::PrepareNewSegment(SegmentData& segment)
             }
         }
     }
+    PlaceRestingEmitters(segment);
 }
 
 void SegmentManager::RehomeProps(SegmentData& segment)
@@ -267,6 +270,21 @@ void SegmentManager::ProcessPending()
         StreamOut(*segment);
     }
     pending_.clear();
+}
+
+void SegmentManager::ForEachSegment(const std::function<void(SegmentData&)>& visit)
+{
+    for (const auto& segment : ring_)
+    {
+        if (segment)
+        {
+            visit(*segment);
+        }
+    }
+    for (const auto& segment : pending_)
+    {
+        visit(*segment);
+    }
 }
 
 void SegmentManager::Reset()

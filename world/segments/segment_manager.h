@@ -4,6 +4,7 @@
 #include "world/segments/segment_store.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     void StreamOut(SegmentData& segment);
     // Destroys every resident and queued segment without writing it.
     void Reset();
+    // Every resident segment, then every one queued for write-back.
+    void ForEachSegment(const std::function<void(SegmentData&)>& visit);
     // Writes every resident segment into the change map; they stay resident.
     void SaveAll();
     // Makes the play state the level: block contents into their own blobs, the change map merged into

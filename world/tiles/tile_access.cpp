@@ -1,5 +1,7 @@
 #include "world/tiles/tile_access.h"
 
+#include "world/filth/filth_block.h"
+#include "world/filth/filth_joins.h"
 #include "world/segments/grid_maths.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_edges.h"
@@ -23,14 +25,17 @@ bool StoreTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, c
     }
     const int32_t cx = PositiveMod(x, kSegmentTiles);
     const int32_t cy = PositiveMod(y, kSegmentTiles);
-    if (segment->Cell(layer, cx, cy) == cell)
+    const bool soiled = layer == kMainLayer && ApplyFilthBlockRule(*segment, cx, cy, cell);
+    const bool changed = !(segment->Cell(layer, cx, cy) == cell);
+    if (changed)
     {
-        return false;
+        segment->SetCell(layer, cx, cy, cell);
     }
-    // The filth-block rule of the main layer belongs here, before the cell is stored, once tiles carry
-    // filth.
-    segment->SetCell(layer, cx, cy, cell);
-    return true;
+    if (soiled)
+    {
+        UpdateTileEdges3x3(segments, x, y);
+    }
+    return changed;
 }
 
 void SetTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, const TileCell& cell)
@@ -41,4 +46,9 @@ void SetTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, con
     }
     const bool edge = cell.SpriteTile() != 0 && !IsFilthBlockTile(cell.SpriteSet(), cell.SpriteTile());
     UpdateTileEdges(segments, x, y, layer, edge);
+    if (layer == kMainLayer)
+    {
+        // Filth runs on across tiles by their shapes, so a new shape can join or part it.
+        UpdateTileEdges3x3(segments, x, y);
+    }
 }

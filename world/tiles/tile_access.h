@@ -14,5 +14,6 @@ TileCell GetTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer)
 // neighbours.
 void SetTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, const TileCell& cell);
 
-// Stores the cell alone; false when its segment is not resident or nothing changed.
+// Stores the cell alone (on the main layer after the filth-block rule); false when its segment is not
+// resident or the cell did not change.
 bool StoreTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, const TileCell& cell);

@@ -25,20 +25,6 @@ bool Within(int value, int low, int high)
     return value >= low && value <= high;
 }
 
-// Into (-180, 180].
-int Wrap(int degrees)
-{
-    while (degrees > 180)
-    {
-        degrees -= 360;
-    }
-    while (degrees <= -180)
-    {
-        degrees += 360;
-    }
-    return degrees;
-}
-
 // The angle of a tile's surface on each side: its shape's angle where the shape slopes that side, else the
 // side's own direction.
 int LeftAngle(const TileCell& cell)
@@ -63,7 +49,7 @@ int BottomAngle(const TileCell& cell)
 int MirroredTopAngle(const TileCell& cell)
 {
     const int a = AngleOf(cell);
-    return Wrap(180 - (Within(a, -89, 89) ? a : 0));
+    return WrapDegrees(180 - (Within(a, -89, 89) ? a : 0));
 }
 
 struct Ends
@@ -344,7 +330,7 @@ void EdgeSideJoins(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, int 
     {
         const int a = BottomAngle(t);
         const Ends ends = HorizontalJoins(m, t, x, y, layer, a, y - 1, y + 1, BottomAngle);
-        WriteEnds(t, side, ends, Wrap(ends.angle[0] - a) / 2, Wrap(ends.angle[1] - a) / 2);
+        WriteEnds(t, side, ends, WrapDegrees(ends.angle[0] - a) / 2, WrapDegrees(ends.angle[1] - a) / 2);
         break;
     }
     default:
@@ -352,11 +338,42 @@ void EdgeSideJoins(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, int 
         const int a = MirroredTopAngle(t);
         const Ends ends = HorizontalJoins(m, t, x, y, layer, a, y + 1, y - 1, MirroredTopAngle);
         // Mirrored back: the top bend is the mirrored one negated.
-        WriteEnds(t, side, ends, -Wrap(ends.angle[0] - a) / 2, -Wrap(ends.angle[1] - a) / 2);
+        WriteEnds(t, side, ends, -WrapDegrees(ends.angle[0] - a) / 2, -WrapDegrees(ends.angle[1] - a) / 2);
         break;
     }
     }
     StoreTile(m, x, y, layer, t);
+}
+
+int WrapDegrees(int degrees)
+{
+    while (degrees > 180)
+    {
+        degrees -= 360;
+    }
+    while (degrees <= -180)
+    {
+        degrees += 360;
+    }
+    return degrees;
+}
+
+int TileSideAngle(const TileCell& cell, int side)
+{
+    switch (side)
+    {
+    case kSideTop:
+    {
+        const int a = AngleOf(cell);
+        return Within(a, -89, 89) ? a : 0;
+    }
+    case kSideBottom:
+        return BottomAngle(cell);
+    case kSideLeft:
+        return LeftAngle(cell);
+    default:
+        return RightAngle(cell);
+    }
 }
 
 void UpdateTileEdges(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, bool edge)

@@ -17,3 +17,10 @@ TileCell EdgeSideFirstStage(TileCell tile, const TileCell& neighbour, int side, 
 // Second stage for one side of tile (x, y): whether each end of its edge joins a neighbour's, and the bend
 // toward it. Sides without an edge or collision bit are left alone.
 void EdgeSideJoins(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, int side);
+
+// The angle of a tile's surface on one side, in whole degrees: its shape's angle where the shape slopes
+// that way, else the side's own direction (top 0, bottom 180, left -90, right 90).
+int TileSideAngle(const TileCell& cell, int side);
+
+// An angle in whole degrees brought into (-180, 180].
+int WrapDegrees(int degrees);

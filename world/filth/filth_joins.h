@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+class SegmentManager;
+
+// Recomputes the join bytes of the filth of the 3 x 3 main-layer tiles around (x, y), column by column:
+// for each filthy side, whether each end runs on into the same side of a neighbour holding filth of the
+// same value, and the bend toward that neighbour's surface. Entries change only where the joins do.
+void UpdateTileEdges3x3(SegmentManager& segments, int32_t x, int32_t y);
