@@ -109,6 +109,29 @@ TEST_F(SceneApi, SegmentLevelUidsFromScripts)
               "42 43 0");
 }
 
+TEST_F(SceneApi, FilthFromScriptsComesBackByValueThroughEveryOverload)
+{
+    EXPECT_EQ(script_.Text(R"(
+        string sides(tile_filth f) { return f.top + "" + f.bottom + f.left + f.right; }
+        string test()
+        {
+            qo_scene@ s = qo_scene(21, 25, "level");
+            s.update();
+            s.set_tile(2, 2, 19, true, 0, 1, 1, 0);
+            string r = s.set_tile_filth(2, 2, false, false, 1, 2, 3, 4) + " " + sides(s.get_tile_filth(2, 2));
+            r += " " + s.set_tile_filth(2, 2, 5, true, true, true, false, false, true) + " " + sides(s.get_tile_filth(2, 2));
+            r += " " + s.get_filth_change_count() + " " + s.get_filth_change_index(0) + " " + s.filth_change_position[0].x;
+            // A floor below a throw straight down, all sides and the top alone.
+            s.set_tile(2, 8, 19, true, 0, 1, 1, 0);
+            r += " " + s.project_tile_filth(120, 200, 48, 48, 2, 180, 300, 30, false, false) + " " + s.get_tile_filth(2, 8).top;
+            r += " " + s.project_tile_filth(120, 200, 48, 48, 3, 180, 300, 30, true, true, false, true, true, true);
+            r += " " + s.get_filth_change_count();
+            return r + " " + sides(s.get_tile_filth(-1000, 5)) + " " + sides(qo_scene(21, 25, "").get_tile_filth(2, 2));
+        }
+    )"),
+              "4 1234 2 5235 4 1 96 1 2 0 0 0000 0000");
+}
+
 TEST_F(SceneApi, LevelControlFromScripts)
 {
     // No level of these names exists, and nothing here writes a file.
