@@ -44,7 +44,9 @@ int BendToward(int side, int sideAngle, int endAngle)
     return side == kSideLeft ? -bend : bend;
 }
 
-// The join data of tile (x, y) as its neighbours' filth gives it now.
+// The join data of tile (x, y) as its neighbours' filth gives it now. Joins are found where the ends of
+// two sides meet rather than through angle windows per side: the top side needs no second set of windows
+// of its own, and any pair of shapes in the table joins as it lies.
 FilthEntry JoinedEntry(SegmentManager& segments, int32_t x, int32_t y, FilthEntry entry)
 {
     const TileCell cell = GetTile(segments, x, y, kMainLayer);
