@@ -147,7 +147,9 @@ void UpdateRestingEmitter(SegmentData& segment, int32_t x, int32_t y, int side, 
 
 void PlaceRestingEmitters(SegmentData& segment)
 {
-    if (!segment.HasFilth() || !segment.HasLayer(kMainLayer))
+    // Segments stream in by the row; without an engine there is nothing to look for.
+    if (segment.scene == nullptr || segment.scene->ParticleEngine() == nullptr || !segment.HasFilth() ||
+        !segment.HasLayer(kMainLayer))
     {
         return;
     }
