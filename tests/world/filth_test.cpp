@@ -440,6 +440,20 @@ TEST_F(FilthEmitters, AChangeOfKindReplacesTheEmitterAndMissingKindsShowNone)
     }
 }
 
+TEST_F(FilthEmitters, AnEmptiedTileShowsNoFilthUntilItIsSolidAgain)
+{
+    Solid(1, 1, 0, 1, 21); // a grime block: grime and its emitter on every side
+    EXPECT_EQ(Living(), (std::vector<std::string>{"grime_ground 72 48 48 16 0 layer 19/0",
+                                                  "grime_roof 72 96 48 16 0 layer 19/0",
+                                                  "grime_wall 48 72 16 48 -180 layer 19/0",
+                                                  "grime_wall 96 72 16 48 0 layer 19/0"}));
+    Empty(1, 1);
+    EXPECT_TRUE(Living().empty());
+    EXPECT_EQ(SidesOf(1, 1), (FilthSides{1, 1, 1, 1})) << "the entry itself is kept";
+    Solid(1, 1, 0, 1, 1);
+    EXPECT_EQ(Living().size(), 4u);
+}
+
 TEST_F(FilthEmitters, ChangesOfAStepBurstOnTheNextUpdate)
 {
     Solid(1, 1);

@@ -145,6 +145,23 @@ void UpdateRestingEmitter(SegmentData& segment, int32_t x, int32_t y, int side, 
     }
 }
 
+void FollowTileSolidity(SegmentData& segment, int32_t x, int32_t y, const TileCell& before,
+                        const TileCell& after)
+{
+    if (before.Solid() == after.Solid() || !segment.HasFilth())
+    {
+        return;
+    }
+    const FilthEntry filth = segment.Filth(x, y);
+    for (int side = kSideTop; side <= kSideRight; ++side)
+    {
+        if (filth.Side(side) != 0)
+        {
+            UpdateRestingEmitter(segment, x, y, side, after.Solid() ? filth.Side(side) : 0, after);
+        }
+    }
+}
+
 void PlaceRestingEmitters(SegmentData& segment)
 {
     // Segments stream in by the row; without an engine there is nothing to look for.

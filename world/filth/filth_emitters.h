@@ -42,6 +42,10 @@ FilthEmitterPlace PlaceOfFilthEmitter(const TileCell& cell, int side, int32_t ti
 // Replaces the resting emitter of side `side` of local tile (x, y) with one for `value` (none for 0).
 void UpdateRestingEmitter(SegmentData& segment, int32_t x, int32_t y, int side, uint8_t value,
                           const TileCell& cell);
+// The resting emitters of local tile (x, y) as its cell goes from `before` to `after`: an empty tile shows
+// no filth, so its emitters die, and come back with the filth it still holds when it is solid again.
+void FollowTileSolidity(SegmentData& segment, int32_t x, int32_t y, const TileCell& before,
+                        const TileCell& after);
 // Resting emitters for every filthy side of the segment (a segment streamed in, an engine bound).
 void PlaceRestingEmitters(SegmentData& segment);
 // Marks the segment's resting emitters dead, where they still belong to its scene's engine, and forgets

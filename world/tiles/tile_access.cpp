@@ -1,6 +1,7 @@
 #include "world/tiles/tile_access.h"
 
 #include "world/filth/filth_block.h"
+#include "world/filth/filth_emitters.h"
 #include "world/filth/filth_joins.h"
 #include "world/segments/grid_maths.h"
 #include "world/segments/segment_manager.h"
@@ -26,10 +27,15 @@ bool StoreTile(SegmentManager& segments, int32_t x, int32_t y, uint32_t layer, c
     const int32_t cx = PositiveMod(x, kSegmentTiles);
     const int32_t cy = PositiveMod(y, kSegmentTiles);
     const bool soiled = layer == kMainLayer && ApplyFilthBlockRule(*segment, cx, cy, cell);
-    const bool changed = !(segment->Cell(layer, cx, cy) == cell);
+    const TileCell before = segment->Cell(layer, cx, cy);
+    const bool changed = !(before == cell);
     if (changed)
     {
         segment->SetCell(layer, cx, cy, cell);
+    }
+    if (changed && layer == kMainLayer)
+    {
+        FollowTileSolidity(*segment, cx, cy, before, cell);
     }
     if (soiled)
     {
