@@ -499,6 +499,28 @@ TEST_F(FilthEmitters, AnotherEngineTakesTheRestingEmittersOver)
     EXPECT_EQ(Set(1, 1, {0, 0, 0, 0}), 1u);
 }
 
+TEST_F(FilthWorld, JoinsAcrossASegmentBorderFollowChangesMadeWhileOneSideWasAway)
+{
+    // Tiles 15 and 16 of row 1 lie in segments 0 and 1.
+    Solid(15, 1);
+    Solid(16, 1);
+    Set(15, 1, {1, 0, 0, 0});
+    Set(16, 1, {1, 0, 0, 0});
+    ASSERT_TRUE(FilthOf(16, 1).Joined(kSideTop, 0));
+    // With the camera 16 segments to the left, segment 0 is the window's last column and segment 1 is out.
+    MoveCamera(-16.0f * 768.0f);
+    ASSERT_EQ(scene_->Segments()->FindSegment(1, 0), nullptr);
+    Set(15, 1, {0, 0, 0, 0});
+    MoveCamera(0.0f);
+    EXPECT_FALSE(FilthOf(16, 1).Joined(kSideTop, 0));
+    MoveCamera(-16.0f * 768.0f);
+    Set(15, 1, {1, 0, 0, 0});
+    EXPECT_FALSE(FilthOf(15, 1).Joined(kSideTop, 1)) << "its neighbour is away";
+    MoveCamera(0.0f);
+    EXPECT_TRUE(FilthOf(15, 1).Joined(kSideTop, 1));
+    EXPECT_TRUE(FilthOf(16, 1).Joined(kSideTop, 0));
+}
+
 TEST_F(FilthWorld, FilthAndItsJoinsSurviveStreamingAndTheLevelFile)
 {
     Solid(1, 1);

@@ -110,3 +110,34 @@ void UpdateTileEdges3x3(SegmentManager& segments, int32_t x, int32_t y)
         }
     }
 }
+
+void UpdateFilthJoinsAtBorders(SegmentManager& segments, const SegmentData& segment)
+{
+    struct Border
+    {
+        int32_t dx, dy;
+    };
+    constexpr Border kBorders[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    const int32_t last = kSegmentTiles - 1;
+    for (const Border& border : kBorders)
+    {
+        const SegmentData* next = segments.FindSegment(segment.X() + border.dx, segment.Y() + border.dy);
+        if (next == nullptr || (!segment.HasFilth() && !next->HasFilth()))
+        {
+            continue;
+        }
+        for (int32_t i = 0; i < kSegmentTiles; ++i)
+        {
+            // The border tile inside this segment and the one facing it across the border.
+            const int32_t x = border.dx == 0 ? i : (border.dx < 0 ? 0 : last);
+            const int32_t y = border.dy == 0 ? i : (border.dy < 0 ? 0 : last);
+            const int32_t nx = border.dx == 0 ? i : last - x;
+            const int32_t ny = border.dy == 0 ? i : last - y;
+            if (segment.Filth(x, y).Sides() != 0 || next->Filth(nx, ny).Sides() != 0)
+            {
+                UpdateTileEdges3x3(segments, segment.X() * kSegmentTiles + x,
+                                   segment.Y() * kSegmentTiles + y);
+            }
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "core/debug_stream.h"
 #include "world/filth/filth_emitters.h"
+#include "world/filth/filth_joins.h"
 #include "world/props/prop.h"
 #include "world/segment_records/segment_header.h"
 #include "world/segment_records/segment_writer.h"
@@ -157,6 +158,7 @@ void SegmentManager::PrepareNewSegment(SegmentData& segment)
         }
     }
     PlaceRestingEmitters(segment);
+    UpdateFilthJoinsAtBorders(*this, segment);
 }
 
 void SegmentManager::RehomeProps(SegmentData& segment)
