@@ -8,9 +8,9 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// A floor with a wall at its right end; grime is set on one tile and leaves on the sides of the next (only
-// its open bottom takes them), then leaves are thrown down from above, which do not replace the grime. A
-// particle engine shows the grime, whose emitter kind it knows.
+// A floor with a wall at its right end; kind 1 (leaves) is set on one tile and kind 2 (trash) on the sides of
+// the next (only its open bottom takes them), then trash is thrown down from above, which does not replace
+// the leaves. A particle engine shows the leaves, whose emitter kind it knows.
 constexpr const char* kFilthScript = R"(qo_scene@ level;
 qo_particle_engine@ particles;
 
@@ -28,7 +28,7 @@ void initialise()
         level.set_tile(x, 4, 19, true, 0, 1, 1, 0);
     level.set_tile(3, 3, 19, true, 0, 1, 1, 0);
     @particles = qo_particle_engine(level.get_render_scene(), null, null, "particles");
-    particles.add_global_emitter("grime_ground");
+    particles.add_global_emitter("leaf_ground");
     level.set_particle_engine(particles);
 }
 

@@ -89,7 +89,7 @@ protected:
 
 TEST_F(FilthWorld, SettingSidesFollowsTheRules)
 {
-    constexpr uint8_t kGrime = 1, kLeaf = 2, kSpikes = 9;
+    constexpr uint8_t kLeaves = 1, kTrash = 2, kSpikes = 9;
     struct Case
     {
         const char* what;
@@ -105,20 +105,20 @@ TEST_F(FilthWorld, SettingSidesFollowsTheRules)
     };
     // clang-format off
     const Case cases[] = {
-        {"filth on a clean floor", true, 0, 1, false, {}, {kGrime, 0, 0, 0}, false, false, 1, {kGrime, 0, 0, 0}},
+        {"filth on a clean floor", true, 0, 1, false, {}, {kLeaves, 0, 0, 0}, false, false, 1, {kLeaves, 0, 0, 0}},
         {"every side at once", true, 0, 1, false, {}, {1, 2, 3, 4}, false, false, 4, {1, 2, 3, 4}},
-        {"a covered side takes none", true, 0, 1, true, {}, {0, 0, 0, kGrime}, true, true, 0, {}},
-        {"a slope's hidden side takes none", true, 17, 1, false, {}, {0, 0, 0, kGrime}, true, true, 0, {}},
-        {"a slope's surface takes it", true, 17, 1, false, {}, {kGrime, 0, 0, 0}, false, false, 1, {kGrime, 0, 0, 0}},
+        {"a covered side takes none", true, 0, 1, true, {}, {0, 0, 0, kLeaves}, true, true, 0, {}},
+        {"a slope's hidden side takes none", true, 17, 1, false, {}, {0, 0, 0, kLeaves}, true, true, 0, {}},
+        {"a slope's surface takes it", true, 17, 1, false, {}, {kLeaves, 0, 0, 0}, false, false, 1, {kLeaves, 0, 0, 0}},
         {"spikes stay without overwrite", true, 0, 1, false, {kSpikes, 0, 0, 0}, {}, false, true, 0, {kSpikes, 0, 0, 0}},
-        {"spikes give way to overwrite", true, 0, 1, false, {kSpikes, 0, 0, 0}, {kGrime, 0, 0, 0}, true, true, 1, {kGrime, 0, 0, 0}},
-        {"grime does not turn into leaves", true, 0, 1, false, {kGrime, 0, 0, 0}, {kLeaf, 0, 0, 0}, false, false, 0, {kGrime, 0, 0, 0}},
-        {"grime can be cleaned", true, 0, 1, false, {kGrime, 0, 0, 0}, {}, false, false, 1, {}},
-        {"grime turns into leaves when allowed", true, 0, 1, false, {kGrime, 0, 0, 0}, {kLeaf, 0, 0, 0}, false, true, 1, {kLeaf, 0, 0, 0}},
+        {"spikes give way to overwrite", true, 0, 1, false, {kSpikes, 0, 0, 0}, {kLeaves, 0, 0, 0}, true, true, 1, {kLeaves, 0, 0, 0}},
+        {"leaves do not turn into trash", true, 0, 1, false, {kLeaves, 0, 0, 0}, {kTrash, 0, 0, 0}, false, false, 0, {kLeaves, 0, 0, 0}},
+        {"leaves can be cleaned", true, 0, 1, false, {kLeaves, 0, 0, 0}, {}, false, false, 1, {}},
+        {"leaves turn into trash when allowed", true, 0, 1, false, {kLeaves, 0, 0, 0}, {kTrash, 0, 0, 0}, false, true, 1, {kTrash, 0, 0, 0}},
         {"only the low four bits count", true, 0, 1, false, {}, {0x13, 0, 0, 0}, false, false, 1, {3, 0, 0, 0}},
-        {"an empty tile takes none", false, 0, 1, false, {}, {kGrime, kGrime, kGrime, kGrime}, true, true, 0, {}},
+        {"an empty tile takes none", false, 0, 1, false, {}, {kLeaves, kLeaves, kLeaves, kLeaves}, true, true, 0, {}},
         // A filth block soils its own sides, which setting cleans and never replaces.
-        {"a filth block takes none", true, 0, 21, false, {}, {kLeaf, kLeaf, kLeaf, kLeaf}, true, true, 4, {}},
+        {"a filth block takes none", true, 0, 21, false, {}, {kTrash, kTrash, kTrash, kTrash}, true, true, 4, {}},
     };
     // clang-format on
     int32_t x = 0;
@@ -343,15 +343,15 @@ TEST_F(FilthRoom, OnlyFlaggedSidesAreSoiledAndAnAbsurdThrowIsBounded)
     Project(2.5f * kTile, 5.5f * kTile, 90.0f, 1e9f, 360.0f);
 }
 
-// The resting emitters of the scene's particle engine: the kinds of the grime and leaf families exist, the
-// trash family does not.
+// The resting emitters of the scene's particle engine: the kinds of the leaf and trash families exist, the
+// slime family does not.
 class FilthEmitters : public FilthWorld
 {
 protected:
     FilthEmitters()
     {
         engine_ = new qo_particle_engine(nullptr, nullptr, nullptr, nullptr, "particles");
-        for (const char* family : {"grime", "leaf"})
+        for (const char* family : {"leaf", "trash"})
             for (const char* orientation : {"_ground", "_roof", "_wall"})
                 for (const char* suffix : {"", "_create", "_destroy"})
                     engine_->add_global_emitter(std::string(family) + orientation + suffix)->Release();
@@ -400,17 +400,17 @@ TEST_F(FilthEmitters, EachFilthySideRestsAnEmitterAtItsMiddle)
     };
     // Tile (4, 2): its left edge at x 192, its top at y 96.
     const Case cases[] = {
-        {"flat floor", 0, {1, 0, 0, 0}, "grime_ground 216 96 48 16 0 layer 19/0"},
-        {"ceiling", 0, {0, 2, 0, 0}, "leaf_roof 216 144 48 16 0 layer 19/0"},
-        {"left wall", 0, {0, 0, 1, 0}, "grime_wall 192 120 16 48 -180 layer 19/0"},
-        {"right wall", 0, {0, 0, 0, 2}, "leaf_wall 240 120 16 48 0 layer 19/0"},
-        {"45-degree floor", 17, {1, 0, 0, 0}, "grime_ground 216 120 48 16 45 layer 19/0"},
-        {"26-degree floor, first half", 1, {1, 0, 0, 0}, "grime_ground 216 108 48 16 26 layer 19/0"},
-        {"26-degree floor, second half", 2, {1, 0, 0, 0}, "grime_ground 216 132 48 16 26 layer 19/0"},
-        {"-26-degree floor", 9, {2, 0, 0, 0}, "leaf_ground 216 108 48 16 -26 layer 19/0"},
-        {"154-degree ceiling", 13, {0, 1, 0, 0}, "grime_roof 216 132 48 16 -26 layer 19/0"},
-        {"116-degree wall", 3, {0, 0, 0, 1}, "grime_wall 228 120 16 48 26 layer 19/0"},
-        {"-64-degree wall", 7, {0, 0, 1, 0}, "grime_wall 204 120 16 48 -154 layer 19/0"},
+        {"flat floor", 0, {1, 0, 0, 0}, "leaf_ground 216 96 48 16 0 layer 19/0"},
+        {"ceiling", 0, {0, 2, 0, 0}, "trash_roof 216 144 48 16 0 layer 19/0"},
+        {"left wall", 0, {0, 0, 1, 0}, "leaf_wall 192 120 16 48 -180 layer 19/0"},
+        {"right wall", 0, {0, 0, 0, 2}, "trash_wall 240 120 16 48 0 layer 19/0"},
+        {"45-degree floor", 17, {1, 0, 0, 0}, "leaf_ground 216 120 48 16 45 layer 19/0"},
+        {"26-degree floor, first half", 1, {1, 0, 0, 0}, "leaf_ground 216 108 48 16 26 layer 19/0"},
+        {"26-degree floor, second half", 2, {1, 0, 0, 0}, "leaf_ground 216 132 48 16 26 layer 19/0"},
+        {"-26-degree floor", 9, {2, 0, 0, 0}, "trash_ground 216 108 48 16 -26 layer 19/0"},
+        {"154-degree ceiling", 13, {0, 1, 0, 0}, "leaf_roof 216 132 48 16 -26 layer 19/0"},
+        {"116-degree wall", 3, {0, 0, 0, 1}, "leaf_wall 228 120 16 48 26 layer 19/0"},
+        {"-64-degree wall", 7, {0, 0, 1, 0}, "leaf_wall 204 120 16 48 -154 layer 19/0"},
     };
     for (const Case& c : cases)
     {
@@ -429,10 +429,10 @@ TEST_F(FilthEmitters, AChangeOfKindReplacesTheEmitterAndMissingKindsShowNone)
     Solid(1, 1);
     Set(1, 1, {1, 0, 0, 0});
     Set(1, 1, {2, 0, 0, 0}, false, true);
-    EXPECT_EQ(Emitters(), (std::vector<std::string>{"dead grime_ground 72 48 48 16 0 layer 19/0",
-                                                    "leaf_ground 72 48 48 16 0 layer 19/0"}));
+    EXPECT_EQ(Emitters(), (std::vector<std::string>{"dead leaf_ground 72 48 48 16 0 layer 19/0",
+                                                    "trash_ground 72 48 48 16 0 layer 19/0"}));
     engine_->update(1.0f, {0.0f, 0.0f}, 1e6f);
-    // Trash has no emitters, spikes and the unused kinds none at all; the leaf emitter dies all the same.
+    // Slime has no emitters, spikes and the unused kinds none at all; the trash emitter dies all the same.
     for (uint8_t value : {uint8_t(3), uint8_t(9), uint8_t(6), uint8_t(8)})
     {
         Set(1, 1, {value, 0, 0, 0}, true, true);
@@ -440,13 +440,27 @@ TEST_F(FilthEmitters, AChangeOfKindReplacesTheEmitterAndMissingKindsShowNone)
     }
 }
 
+TEST_F(FilthEmitters, KindFiveRestsAsSparksAndBurstsNothing)
+{
+    engine_->add_global_emitter("sparks_ground")->Release();
+    engine_->AddRef(); // binding again takes one more reference, and looks the new kind up
+    scene_->set_particle_engine(engine_);
+    Solid(1, 1);
+    Set(1, 1, {5, 0, 0, 0});
+    EXPECT_EQ(Living(), (std::vector<std::string>{"sparks_ground 72 48 48 16 0 layer 19/0"}));
+    scene_->update();
+    EXPECT_EQ(Living(), (std::vector<std::string>{"sparks_ground 72 48 48 16 0 layer 19/0"}));
+    Set(1, 1, {0, 0, 0, 0});
+    scene_->update();
+    EXPECT_TRUE(Living().empty());
+}
+
 TEST_F(FilthEmitters, AnEmptiedTileShowsNoFilthUntilItIsSolidAgain)
 {
-    Solid(1, 1, 0, 1, 21); // a grime block: grime and its emitter on every side
-    EXPECT_EQ(Living(), (std::vector<std::string>{"grime_ground 72 48 48 16 0 layer 19/0",
-                                                  "grime_roof 72 96 48 16 0 layer 19/0",
-                                                  "grime_wall 48 72 16 48 -180 layer 19/0",
-                                                  "grime_wall 96 72 16 48 0 layer 19/0"}));
+    Solid(1, 1, 0, 1, 21); // a filth block of set 1: kind 1 (leaves) and its emitter on every side
+    EXPECT_EQ(Living(), (std::vector<std::string>{
+                            "leaf_ground 72 48 48 16 0 layer 19/0", "leaf_roof 72 96 48 16 0 layer 19/0",
+                            "leaf_wall 48 72 16 48 -180 layer 19/0", "leaf_wall 96 72 16 48 0 layer 19/0"}));
     Empty(1, 1);
     EXPECT_TRUE(Living().empty());
     EXPECT_EQ(SidesOf(1, 1), (FilthSides{1, 1, 1, 1})) << "the entry itself is kept";
@@ -461,14 +475,14 @@ TEST_F(FilthEmitters, ChangesOfAStepBurstOnTheNextUpdate)
     Set(1, 1, {0, 0, 0, 0});
     Set(1, 1, {2, 0, 0, 0});
     scene_->update();
-    // Grime came and went within the step: only leaves were made, nothing was destroyed.
+    // Leaves came and went within the step: only trash was made, nothing was destroyed.
     std::vector<std::string> living = Living();
-    EXPECT_EQ(living, (std::vector<std::string>{"leaf_ground 72 48 48 16 0 layer 19/0",
-                                                "leaf_ground_create 72 48 48 16 0 layer 19/0"}));
+    EXPECT_EQ(living, (std::vector<std::string>{"trash_ground 72 48 48 16 0 layer 19/0",
+                                                "trash_ground_create 72 48 48 16 0 layer 19/0"}));
     Set(1, 1, {0, 0, 0, 0});
     scene_->update();
-    EXPECT_EQ(Living(), (std::vector<std::string>{"leaf_ground_create 72 48 48 16 0 layer 19/0",
-                                                  "leaf_ground_destroy 72 48 48 16 0 layer 19/0"}));
+    EXPECT_EQ(Living(), (std::vector<std::string>{"trash_ground_create 72 48 48 16 0 layer 19/0",
+                                                  "trash_ground_destroy 72 48 48 16 0 layer 19/0"}));
 }
 
 TEST_F(FilthEmitters, StreamingOutKillsTheEmittersAndStreamingInRestsThemAgain)
@@ -479,8 +493,8 @@ TEST_F(FilthEmitters, StreamingOutKillsTheEmittersAndStreamingInRestsThemAgain)
     MoveCamera(kFar);
     EXPECT_TRUE(Living().empty());
     MoveCamera(0.0f);
-    EXPECT_EQ(Living(), (std::vector<std::string>{"grime_ground 72 48 48 16 0 layer 19/0",
-                                                  "leaf_wall 96 72 16 48 0 layer 19/0"}));
+    EXPECT_EQ(Living(), (std::vector<std::string>{"leaf_ground 72 48 48 16 0 layer 19/0",
+                                                  "trash_wall 96 72 16 48 0 layer 19/0"}));
     EXPECT_EQ(SidesOf(1, 1), (FilthSides{1, 0, 0, 2}));
 }
 
@@ -489,11 +503,11 @@ TEST_F(FilthEmitters, AnotherEngineTakesTheRestingEmittersOver)
     Solid(1, 1);
     Set(1, 1, {1, 0, 0, 0});
     auto* other = new qo_particle_engine(nullptr, nullptr, nullptr, nullptr, "particles");
-    other->add_global_emitter("grime_ground")->Release();
+    other->add_global_emitter("leaf_ground")->Release();
     scene_->set_particle_engine(other);
-    EXPECT_EQ(Emitters(), (std::vector<std::string>{"dead grime_ground 72 48 48 16 0 layer 19/0"}));
+    EXPECT_EQ(Emitters(), (std::vector<std::string>{"dead leaf_ground 72 48 48 16 0 layer 19/0"}));
     ASSERT_EQ(other->get_emitter_count(), 1u);
-    EXPECT_EQ(other->get_emitter_at(0)->global->name, "grime_ground");
+    EXPECT_EQ(other->get_emitter_at(0)->global->name, "leaf_ground");
     // Without an engine nothing rests, and setting filth still works.
     scene_->set_particle_engine(nullptr);
     EXPECT_EQ(Set(1, 1, {0, 0, 0, 0}), 1u);

@@ -98,13 +98,14 @@ int FilthOrientation(int side)
 
 int FilthEmitterIndex(uint8_t value, int side)
 {
-    // Kinds 1 to 5 match the tile sets 1 to 5 whose filth blocks soil with their own kind, and the five
-    // families; spikes show no filth.
+    // Kinds 1 to 5 reach the families in table order from the second (leaf) on, as level files and scripts
+    // made for these tables expect; kind 5 rests as sparks and lies past the burst tables, which the
+    // callers' bounds checks leave without a burst. Spikes show no filth.
     if (value < 1 || value > 5)
     {
         return -1;
     }
-    return (value - 1) * FilthEmitterTables::kOrientations + FilthOrientation(side);
+    return value * FilthEmitterTables::kOrientations + FilthOrientation(side);
 }
 
 FilthEmitterPlace PlaceOfFilthEmitter(const TileCell& cell, int side, int32_t tileX, int32_t tileY)
