@@ -48,8 +48,8 @@ Sprite* AddSprite(SpriteSet& set, const std::string& name, const std::vector<Fra
 }
 
 // The 30 frames of a tile sprite laid out as the sprite builder cuts a tile sheet: bodies 0-14 over
-// [0, 96]^2, top and bottom strips 15-24 centred on their edge line, the left column 25-29 with the caps
-// before (25) and after (29) the side strips.
+// [0, 96]^2, top and bottom strips 15-24 centred on their edge line (the first of each, 15 and 20, with its
+// origin at its right edge), the left column 25-29 with the caps before (25) and after (29) the side strips.
 std::vector<FrameAt> TileFrames()
 {
     std::vector<FrameAt> frames;
@@ -57,6 +57,8 @@ std::vector<FrameAt> TileFrames()
     {
         if (f < 15)
             frames.push_back({f, 0, 0, 96, 96});
+        else if (f == 15 || f == 20)
+            frames.push_back({f, -96, -48, 0, 48});
         else if (f < 25)
             frames.push_back({f, 0, -48, 96, 48});
         else if (f == 25)
@@ -250,6 +252,43 @@ TEST_F(SceneDrawingTest, TilesShowTheirQuarterOfTheSharedPictureAndJoinedSidesHa
     EXPECT_FLOAT_EQ(MinTexU(*bodies[1]) - MinTexU(*bodies[0]), 48.0f);
     // Two top and two bottom strips, the outer left and right sides; caps only at the outer ends.
     EXPECT_EQ(Pages(19, 11), (std::vector<uint32_t>{16, 16, 21, 21, 25, 25, 25, 25, 27, 27, 29, 29, 29, 29}));
+}
+
+TEST_F(SceneDrawingTest, EachOfTheFiveTopAndBottomStripsIsDrawn)
+{
+    // Tiles of a row whose variants between them pick each of the five top and bottom strips.
+    std::map<uint32_t, int32_t> columnOfStrip;
+    for (int32_t x = 0; x < 64 && columnOfStrip.size() < 5; ++x)
+        columnOfStrip.emplace(TileVariant(x, 0, 19, 1.0f) % 5, x);
+    ASSERT_EQ(columnOfStrip.size(), 5u);
+    for (const auto& [strip, x] : columnOfStrip)
+    {
+        SCOPED_TRACE(strip);
+        Clear();
+        LookAt(float(x) * 48.0f + 24.0f, 24.0f, 1.0f);
+        Solid(x, 0);
+        drawing->DrawTiles(19, 19, false);
+        // A strip covers the tile's side: its quad is a tile wide on screen, not a sliver.
+        std::vector<uint32_t> strips;
+        for (const RenderPrimitive* quad : Bucket(19, 11))
+        {
+            const uint32_t page = quad->cell & 0xFFFF;
+            if (page != 15 + strip && page != 20 + strip)
+                continue;
+            float left = quad->vertices[0].position[0], right = left;
+            for (const RenderVertex& v : quad->vertices)
+            {
+                left = std::min(left, v.position[0]);
+                right = std::max(right, v.position[0]);
+            }
+            // Clip space: the view is 1200 units wide at zoom 1, so a tile spans 48 / 600 of it.
+            EXPECT_NEAR(right - left, 48.0f / 600.0f, 0.01f) << page;
+            strips.push_back(page);
+        }
+        std::sort(strips.begin(), strips.end());
+        EXPECT_EQ(strips, (std::vector<uint32_t>{15 + strip, 20 + strip}));
+        scene->set_tile(x, 0, 19, false, 0, 0, 0, 0);
+    }
 }
 
 TEST_F(SceneDrawingTest, ASlopeIsDrawnAsItsPolygon)

@@ -25,6 +25,12 @@ constexpr uint32_t kBottomStripFrame = 20;
 constexpr uint32_t kFirstCapFrame = 25;
 constexpr uint32_t kSideStripFrame = 26;
 constexpr uint32_t kSecondCapFrame = 29;
+// The first top and first bottom strip have their origin at their picture's right edge (the sprite
+// builder's layout), so their picture runs from -96 to 0 along the side instead of from 0 to 96.
+float StripPictureStart(uint32_t frame)
+{
+    return frame == kTopStripFrame || frame == kBottomStripFrame ? -2.0f * float(kTileSize) : 0.0f;
+}
 // Frames of a filth sprite: the cap before the first end, 5 strips, the cap after the second end.
 constexpr uint32_t kFilthFirstCapFrame = 0;
 constexpr uint32_t kFilthSecondCapFrame = 6;
@@ -204,7 +210,7 @@ void QueueTileEdges(const Queue& q, const Sprite& sprite, const TileCell& cell, 
         const uint32_t frame = side == kSideTop      ? kTopStripFrame + at.variant % 5
                                : side == kSideBottom ? kBottomStripFrame + at.variant % 5
                                                      : kSideStripFrame + at.variant % 3;
-        const float half = float(PositiveMod(horizontal ? at.x : at.y, 2)) * kTile;
+        const float half = StripPictureStart(frame) + float(PositiveMod(horizontal ? at.x : at.y, 2)) * kTile;
         QueueStrip(q, kEdgeCapSubLayer, sprite, frame, palette, art, half, line, BendSkew(cell.Bend(side, 0)),
                    BendSkew(cell.Bend(side, 1)));
         for (int end = 0; end < 2; ++end)
