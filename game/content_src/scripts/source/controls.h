@@ -50,6 +50,11 @@ bool right_held()
 	return held( KEY_RIGHT, KEY_D, PAD_AXIS_X_RIGHT, PAD_HAT_RIGHT );
 }
 
+bool jump_held()
+{
+	return held( KEY_SPACE, KEY_UP, KEY_W, PAD_BUTTON_JUMP );
+}
+
 bool jump_pressed()
 {
 	return pressed( KEY_SPACE, KEY_UP, KEY_W, PAD_BUTTON_JUMP );

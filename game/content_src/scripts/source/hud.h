@@ -15,15 +15,17 @@ qo_text_field ref make_text( string font, uint size, uint colour, uint align )
 	return t;
 }
 
-// The bar along the top: coins, the round's best and the time played.
+// The bar along the top: the run's coins, all coins and the best round, and a banner at the end of a run.
 class Hud
 {
 	qo_render_scene_ptr( scene );
 	qo_text_field_ptr( coins );
 	qo_text_field_ptr( best );
 	qo_text_field_ptr( hint );
+	qo_text_field_ptr( banner );
 	uint shown_coins;
 	uint shown_best;
+	bool show_banner;
 
 	void create( qo_render_scene ref overlay )
 	{
@@ -32,8 +34,18 @@ class Hud
 		@best = make_text( "sans", 24, TEXT_WHITE, 0 );
 		@hint = make_text( "sans", 24, TEXT_WHITE, 0 );
 		hint.text = "Arrows or pad: run    Space: jump    Click: walk there\nF11: full screen    Esc: menu";
+		@banner = make_text( "title", 64, TEXT_GOLD, 1 );
+		banner.width = 1400;
 		shown_coins = 0xFFFFFFFF;
 		shown_best = 0xFFFFFFFF;
+		show_banner = false;
+	}
+
+	// The banner over the level, or none for an empty text.
+	void set_banner( const string &in text )
+	{
+		show_banner = text != "";
+		banner.text = text;
 	}
 
 	void update( uint round_coins, uint total )
@@ -60,6 +72,11 @@ class Hud
 		coins.draw( scene, HUD_TEXT, 0, -w + 44 * s, -h + 22 * s, s, s, 0 );
 		best.draw( scene, HUD_TEXT, 0, -w + 46 * s, -h + 70 * s, s, s, 0 );
 		hint.draw( scene, HUD_TEXT, 0, -w + 28 * s, h - 84 * s, s, s, 0 );
+		if ( show_banner )
+		{
+			scene.draw_rectangle_glass( HUD_BACK, 1, -720 * s, -250 * s, 720 * s, -90 * s, 0, 0x80102040 );
+			banner.draw( scene, HUD_TEXT, 0, -700 * s, -230 * s, s, s, 0 );
+		}
 	}
 };
 
@@ -67,8 +84,9 @@ const uint MENU_RESUME = 0;
 const uint MENU_MUSIC = 1;
 const uint MENU_SOUND = 2;
 const uint MENU_SCREEN = 3;
-const uint MENU_QUIT = 4;
-const uint MENU_ITEMS = 5;
+const uint MENU_WATCH = 4;
+const uint MENU_QUIT = 5;
+const uint MENU_ITEMS = 6;
 
 // The pause menu: a glass panel over the running scene.
 class Menu
@@ -102,6 +120,7 @@ class Menu
 		items[MENU_MUSIC].text = "Music  " + percent( config_persist.music_volume );
 		items[MENU_SOUND].text = "Sounds  " + percent( config_persist.sound_volume );
 		items[MENU_SCREEN].text = get_fullscreen() ? "Full screen: on" : "Full screen: off";
+		items[MENU_WATCH].text = "Watch last run";
 		items[MENU_QUIT].text = "Save and quit";
 	}
 
@@ -126,7 +145,7 @@ class Menu
 	void draw()
 	{
 		float s = view_scale;
-		scene.draw_rectangle_glass( HUD_BACK, 0, -340 * s, -300 * s, 340 * s, 240 * s, 0, 0x80102040 );
+		scene.draw_rectangle_glass( HUD_BACK, 0, -340 * s, -300 * s, 340 * s, 300 * s, 0, 0x80102040 );
 		scene.draw_gradient( HUD_BACK, 0, -340 * s, -300 * s, 340 * s, -190 * s, 0xE0E0A030, 0xE0C06020,
 			0x80803010, 0x80A04018 );
 		title.draw( scene, HUD_TEXT, 0, -300 * s, -290 * s, s, s, 0 );

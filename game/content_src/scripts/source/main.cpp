@@ -2,14 +2,17 @@
 #include "persisted.h"
 #include "controls.h"
 #include "world.h"
+#include "run.h"
 #include "hud.h"
 #include "music.h"
 #include "online.h"
 
-// Ravelwick: a runner collecting coins on a meadow. Arrows, A/D, a pad or a mouse click move the
-// player, Space or Up jumps, Escape opens the menu, F11 switches full screen.
+// Ravelwick: a run through the level "thornfield", from its meadow over slopes, a stone step, a spike
+// pit and a muddy stretch to the golden arch at its end. Arrows, A/D, a pad or a mouse click move the
+// player, Space or Up jumps (held, it keeps hopping), Escape opens the menu, F11 switches full screen.
 
 World world;
+Run run;
 Hud hud;
 Menu menu;
 qo_render_scene_ptr( overlay );
@@ -29,8 +32,24 @@ void build_sprites()
 	builder.add( 16, 16, "coin" );
 	builder.set_path( "ravelwick/sky/" );
 	builder.add( 80, 40, "cloud" );
+	builder.add( 24, 24, "star" );
+	builder.set_path( "ravelwick/critter/" );
+	builder.add( 24, 36, "critter" );
+	builder.set_path( "ravelwick/props/" );
+	builder.add( 48, 160, "tree_1" );
+	builder.add( 32, 36, "bush_1" );
+	builder.add( 6, 112, "flag_1" );
+	builder.add( 6, 112, "flag_2" );
+	builder.add( 48, 144, "goal_1" );
+	builder.add( 256, 200, "hill_1" );
+	builder.set_path( "ravelwick/fx/" );
+	builder.add( 4, 4, "spark" );
+	builder.add( 7, 4, "leaf" );
+	builder.add( 5, 5, "mud" );
 	builder.set_path( "ravelwick/" );
 	builder.add_tile( 1 );
+	builder.add_tile( 2 );
+	builder.add_filth();
 	builder.build();
 
 	qo_font_builder_ptr( fonts ) = qo_font_builder();
@@ -46,6 +65,12 @@ void start_audio()
 	load_sound( "sfx/", "coin" );
 	load_sound( "sfx/", "jump" );
 	load_sound( "sfx/", "select" );
+	load_sound( "sfx/", "checkpoint" );
+	load_sound( "sfx/", "squash" );
+	load_sound( "sfx/", "hurt" );
+	load_sound( "sfx/", "finish" );
+	for ( uint i = 0; i < 12; i++ )
+		load_sound( "sfx/", "sfx_sparks_" + i );
 	music.load();
 	apply_volumes();
 	music.start();
@@ -66,6 +91,7 @@ void initialise()
 	build_sprites();
 
 	world.create();
+	run.begin();
 	@overlay = qo_render_scene( 2, 2 );
 	add_scene_to_renderer( overlay );
 	hud.create( overlay );
@@ -86,6 +112,7 @@ void toggle_full_screen()
 {
 	config_persist.full_screen = !get_fullscreen();
 	set_fullscreen( config_persist.full_screen );
+	save_state();
 	print( config_persist.full_screen ? "game: full screen on\n" : "game: full screen off\n" );
 	menu.update_labels();
 }
@@ -108,36 +135,44 @@ float mouse_world_x()
 	return mouse_scene_x() / view_scale + world.camera_x;
 }
 
+void open_menu()
+{
+	menu.open = true;
+	menu.selected = MENU_RESUME;
+	menu.update_labels();
+	print( "game: menu, player at " + int( world.hero.x ) + "\n" );
+}
+
 void play_step( float dt )
 {
 	if ( menu_pressed() )
 	{
-		menu.open = true;
-		menu.selected = MENU_RESUME;
-		menu.update_labels();
-		print( "game: menu, player at " + int( world.player.x ) + "\n" );
+		open_menu();
 		return;
 	}
-	if ( mouse_check_pressed( 1 ) )
+	if ( run.state == RUN_FINISHED )
 	{
-		world.player.target_x = mouse_world_x();
-		world.player.has_target = true;
-		print( "game: walk to " + int( world.player.target_x ) + "\n" );
+		if ( accept_pressed() )
+			run.restart();
+		return;
 	}
-	uint picked = world.step( dt );
-	if ( world.jumped )
+	if ( mouse_check_pressed( 1 ) && run.state == RUN_PLAYING )
 	{
-		play_sfx( "jump" );
-		print( "game: jump\n" );
+		walk_target_x = mouse_world_x();
+		walk_target_set = true;
+		print( "game: walk to " + int( walk_target_x ) + "\n" );
 	}
-	for ( uint i = 0; i < picked; i++ )
-	{
-		play_sfx( "coin" );
-		stats_persist.coins_total++;
-		print( "game: coin " + stats_persist.coins_total + "\n" );
-	}
-	if ( world.round_coins > stats_persist.best_round )
-		stats_persist.best_round = world.round_coins;
+	run.frame( dt );
+}
+
+void update_banner()
+{
+	if ( run.state == RUN_FINISHED && run.has_replay )
+		hud.set_banner( "Level complete!  Enter: play again" );
+	else if ( run.state == RUN_WATCHING )
+		hud.set_banner( "Watching the last run" );
+	else
+		hud.set_banner( "" );
 }
 
 void change_volume( int direction )
@@ -149,6 +184,7 @@ void change_volume( int direction )
 	else
 		return;
 	apply_volumes();
+	save_state();
 	menu.update_labels();
 	play_sfx( "select" );
 	print( "game: music " + menu.percent( config_persist.music_volume ) + ", sounds " +
@@ -164,6 +200,11 @@ void choose( uint item )
 		change_volume( 1 );
 	else if ( item == MENU_SCREEN )
 		toggle_full_screen();
+	else if ( item == MENU_WATCH )
+	{
+		menu.open = false;
+		run.watch();
+	}
 	else if ( item == MENU_QUIT )
 	{
 		save_state();
@@ -230,13 +271,14 @@ void main()
 		play_step( dt );
 	online.step( dt );
 	stats_persist.seconds_played += dt;
-	hud.update( world.round_coins, stats_persist.coins_total );
+	update_banner();
+	hud.update( run.coins, stats_persist.coins_total );
 	update_input_end();
 }
 
 void draw()
 {
-	world.draw();
+	world.draw( get_time_delta() );
 	hud.draw();
 	online.draw();
 	if ( menu.open )
@@ -250,4 +292,6 @@ void draw()
 void play_level( const string &in name, bool downloaded )
 {
 	print( "game: play level " + name + ( downloaded ? " (downloaded)\n" : "\n" ) );
+	menu.open = false;
+	run.play_level( name, downloaded );
 }

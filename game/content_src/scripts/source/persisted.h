@@ -27,6 +27,14 @@ public:
 	persist uint coins_total;
 	persist uint best_round;
 	persist float seconds_played;
+	persist uint runs_finished;
+	persist uint best_time_ms;
+	// Where the run in progress stood when it was last saved; empty when no run is under way.
+	persist string progress_level;
+	persist float progress_x;
+	persist float progress_y;
+	persist uint progress_coins;
+	persist bool progress_checkpoint;
 };
 
 // Colours that distant layers fade towards, nearest layer first.
