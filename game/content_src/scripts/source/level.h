@@ -121,7 +121,7 @@ class LevelBuilder
 	void add_backdrop()
 	{
 		for ( int i = -2; i < 12; i++ )
-			prop( PROP_HILL, 1, i * 900.0f, 160.0f, LAYER_HILLS, 0, 6.0f );
+			prop( PROP_HILL, 1, i * 900.0f, 40.0f, LAYER_HILLS, 0, 1 );
 	}
 
 	void column( int x, int top, uint8 sprite )
@@ -171,6 +171,7 @@ class LevelBuilder
 		p.layer_sub = sub;
 		p.x = x;
 		p.y = y;
+		// Level files keep only the sign of a prop's scale.
 		p.scale_x = scale;
 		p.scale_y = scale;
 		level.add_prop( p );

@@ -41,7 +41,7 @@ void build_sprites()
 	builder.add( 6, 112, "flag_1" );
 	builder.add( 6, 112, "flag_2" );
 	builder.add( 48, 144, "goal_1" );
-	builder.add( 256, 200, "hill_1" );
+	builder.add( 384, 300, "hill_1" );
 	builder.set_path( "ravelwick/fx/" );
 	builder.add( 4, 4, "spark" );
 	builder.add( 7, 4, "leaf" );

@@ -87,9 +87,9 @@ class World
 		level.set_prop_group_index( "goal", PROP_GOAL );
 		level.set_prop_group_index( "hill", PROP_HILL );
 		level.set_star_sprite( "ravelwick", "star" );
-		// Parallax: the stars move at a quarter of the camera's pace, the hills at half.
+		// Parallax: the stars move at a quarter of the camera's pace, the hills at four fifths.
 		level.set_layer_scale( LAYER_STARS, 8.0f );
-		level.set_layer_scale( LAYER_HILLS, 4.0f );
+		level.set_layer_scale( LAYER_HILLS, 2.5f );
 
 		@hero = player();
 		level.add_entity( hero.self, 1 );
