@@ -1,4 +1,5 @@
 #include "tests/world/entity_test_world.h"
+#include "world/level_control/level_control.h"
 
 #include "world/props/prop.h"
 
@@ -306,6 +307,44 @@ TEST_F(EntityWorld, ASegmentLeavingTheWindowTakesItsEntitiesOutOfTheScene)
     EXPECT_EQ(e->segment, nullptr);
     EXPECT_TRUE(scene_->Entities().empty());
     EXPECT_TRUE(scene_->PendingEntities().empty());
+}
+
+TEST_F(EntityWorld, ReplacingTheWorldDropsEntitiesStillWaitingForTheirSegment)
+{
+    // As a freshly loaded level leaves them: handed over by their segments, not yet placed. Whatever the
+    // world is replaced with, they must not turn up in it at the next pending step.
+    const std::vector<std::pair<const char*, void (*)(qo_scene&)>> replacements = {
+        {"reload", [](qo_scene& scene) { ReloadLevel(scene); }},
+        {"save game", [](qo_scene& scene) { LoadSaveGameInto(scene, "no_such_save"); }},
+        {"checkpoint", [](qo_scene& scene) { LoadCheckpoint(scene); }},
+        {"backup", [](qo_scene& scene) { LoadBackup(scene); }},
+    };
+    for (const auto& [what, replace] : replacements)
+    {
+        SCOPED_TRACE(what);
+        qo_entity* persistent = Make(100, 100);
+        qo_entity* plain = Make(200, 100);
+        qo_entity* kept = Make(300, 100);
+        scene_->add_entity_streaming(persistent, true);
+        scene_->add_entity_streaming(plain, false);
+        scene_->add_entity(kept, 0);
+        testing::internal::CaptureStderr();
+        replace(*scene_);
+        scene_->update();
+        scene_->process_pending();
+        testing::internal::GetCapturedStderr();
+        for (qo_entity* dropped : {persistent, plain})
+        {
+            EXPECT_EQ(dropped->segment, nullptr);
+            EXPECT_EQ(std::count(scene_->Entities().begin(), scene_->Entities().end(), dropped), 0);
+        }
+        EXPECT_TRUE(scene_->EntitiesByUid().empty());
+        EXPECT_TRUE(scene_->PendingEntities().empty());
+        // An entity the scripts keep in the scene's own list is no part of the world.
+        EXPECT_EQ(std::count(scene_->Entities().begin(), scene_->Entities().end(), kept), 1);
+        scene_->remove_entity(kept);
+        scene_->process_pending();
+    }
 }
 
 TEST_F(EntityWorld, PropsAreStoredOnceWhereTheyLie)

@@ -82,6 +82,17 @@ void LoadLevelDlc(qo_scene& scene, const std::string& name)
     LoadLevelFrom(scene, name, 3);
 }
 
+namespace
+{
+// The resident segments go without being written, and with them the entities they handed over that are
+// still waiting for their place.
+void DropResidentWorld(qo_scene& scene, SegmentManager& segments)
+{
+    segments.Reset();
+    scene.DropPendingAdds();
+}
+} // namespace
+
 void ReloadLevel(qo_scene& scene)
 {
     SegmentManager* segments = scene.Segments();
@@ -89,7 +100,7 @@ void ReloadLevel(qo_scene& scene)
     {
         return;
     }
-    segments->Reset();
+    DropResidentWorld(scene, *segments);
     segments->Store().ClearChangeMap();
     LoadLevelFile(scene);
     scene.Collisions().Clear();
@@ -104,7 +115,7 @@ void LoadSaveGameInto(qo_scene& scene, const std::string& name)
     {
         return;
     }
-    segments->Reset();
+    DropResidentWorld(scene, *segments);
     segments->Store().ClearChangeMap();
     LoadSaveGame(scene, name);
     scene.RunFullCollection();
@@ -155,7 +166,7 @@ void LoadCheckpoint(qo_scene& scene)
     }
     RestorePersist(scene, scene.checkpointStream);
     segments->Store().RestoreCheckpoint();
-    segments->Reset();
+    DropResidentWorld(scene, *segments);
     scene.RunFullCollection();
 }
 
@@ -178,7 +189,7 @@ void LoadBackup(qo_scene& scene)
         return;
     }
     RestorePersist(scene, scene.backupStream);
-    segments->Reset();
+    DropResidentWorld(scene, *segments);
     segments->Store().ClearChangeMap();
     scene.Collisions().Clear();
     ClearParticleEmitters(scene);

@@ -123,6 +123,9 @@ public:
     void remove_entity(qo_entity* entity);
     // Queues the entity for its segment; a persistent one gets a uid (when it has none) and a uid map entry.
     void add_entity_streaming(qo_entity* entity, bool persist);
+    // Takes out the entities still waiting to be put into a segment: when the world they came from is
+    // replaced, the next pending step would put them into the new one.
+    void DropPendingAdds();
     // The script object of the entity with that uid, with a reference for the caller, or null.
     AngelScript::asIScriptObject* get_entity_by_uid(uint32_t uid);
     // Stores the prop in the resident segment (or, for backdrop layer groups, the block) holding its

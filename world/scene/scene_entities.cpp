@@ -78,6 +78,22 @@ void qo_scene::remove_entity(qo_entity* entity)
     entity->Release();
 }
 
+void qo_scene::DropPendingAdds()
+{
+    std::vector<qo_entity*> waiting;
+    for (qo_entity* entity : pendingEntities_)
+    {
+        if (entity->state == qo_entity::kPendingAdd && entity->scene == this)
+        {
+            waiting.push_back(entity);
+        }
+    }
+    for (qo_entity* entity : waiting)
+    {
+        remove_entity(entity);
+    }
+}
+
 void qo_scene::add_entity_streaming(qo_entity* entity, bool persist)
 {
     if (entity == nullptr)
