@@ -2,6 +2,7 @@
 // with keys and the mouse through xdotool, captured from the window, started a second time from what the
 // first start built, and heard through OpenAL Soft's wave-file writer.
 
+#include "tests/e2e/sample_game.h"
 #include "tests/support/captured_picture.h"
 #include "tests/support/game_run.h"
 
@@ -22,95 +23,24 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// ASan builds build the fonts and sprite sets slowly; the first frames can take a while.
-constexpr auto kStartDeadline = 120s;
-
+using namespace sample_game;
 using Rgb = CapturedRgb;
-
-// The game's content as a fresh clone has it: nothing that a start generates, fonts from Debian's package.
-void PrepareSampleGame(const GameFolder& folder)
-{
-    ASSERT_TRUE(folder.CopyFromRepo("content"));
-    ASSERT_TRUE(folder.CopyFromRepo("content_src"));
-    for (const char* generated : {"content/scripts", "content/sprites", "content_src/scripts/as",
-                                  "content_src/sprites_debug", "content_src/fonts"})
-        fs::remove_all(folder.root() / generated);
-    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
-        folder.CopyTree(fs::path("/usr/share/fonts/truetype/dejavu") / font,
-                        std::string("content_src/fonts/") + font);
-}
-
-int WidthOf(const Xvfb& xvfb, unsigned long window)
-{
-    ProcessResult info = xvfb.Run({"xwininfo", "-id", std::to_string(window)});
-    size_t at = info.output.find("Width:");
-    return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
-}
-
-bool WaitForWidth(const Xvfb& xvfb, unsigned long window, int width)
-{
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;)
-    {
-        if (WidthOf(xvfb, window) == width)
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-// Holds a key long enough for several frames to see it down.
-void Tap(const Xvfb& xvfb, const std::string& key, const char* seconds = "0.2")
-{
-    xvfb.Run({"xdotool", "keydown", key, "sleep", seconds, "keyup", key, "sleep", "0.15"});
-}
-
-// Keyboard focus can reach the window a little after it went full screen: the key is sent again until
-// the game has answered it.
-bool TapUntil(GameRun& game, const Xvfb& xvfb, const std::string& key, const char* seconds,
-              const std::string& answer)
-{
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        Tap(xvfb, key, seconds);
-        if (game.process().WaitForOutput(answer, 4s))
-            return true;
-    }
-    return false;
-}
 
 // Opens the menu and picks its last item, which saves and quits.
 bool QuitThroughMenu(GameRun& game, const Xvfb& xvfb)
 {
     if (!TapUntil(game, xvfb, "Escape", "0.2", "game: menu, player at"))
         return false;
-    if (!TapUntil(game, xvfb, "Up", "0.2", "game: menu item 4\n"))
+    if (!TapUntil(game, xvfb, "Up", "0.2", "game: menu item 5\n"))
         return false;
     Tap(xvfb, "Return");
     return true;
 }
 
-bool Bluish(Rgb c)
+// The dusk sky: a blue-grey above, fading to a warm orange at the horizon.
+bool Dusk(Rgb c)
 {
-    return c.b > c.r + 60 && c.b > c.g + 20;
-}
-bool Gold(Rgb c)
-{
-    return c.r > 200 && c.g > 140 && c.b < 120;
-}
-// The player's cloak: blue over the green-grey hills.
-bool Cloak(Rgb c)
-{
-    return c.b > 140 && c.b > c.g + 50 && c.r < 110;
-}
-
-uint32_t Count(const CapturedPicture& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
-               bool (*test)(Rgb))
-{
-    uint32_t n = 0;
-    for (uint32_t y = top; y < bottom && y < picture.height; ++y)
-        for (uint32_t x = left; x < right && x < picture.width; ++x)
-            n += test(picture.RgbAt(x, y)) ? 1 : 0;
-    return n;
+    return c.b > c.g && c.b >= c.r && c.r > 60 && c.r < 130;
 }
 
 fs::file_time_type TimeOf(const fs::path& file)
@@ -125,7 +55,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     Xvfb xvfb("1920x1080x24");
     ASSERT_TRUE(xvfb.ready()) << xvfb.error();
     GameFolder folder;
-    PrepareSampleGame(folder);
+    Prepare(folder);
     const std::string dataHome = "XDG_DATA_HOME=" + (folder.root() / "data").string();
     const fs::path user = folder.root() / "data/Ravelwick/user";
     const fs::path spriteSet = folder.root() / "content/sprites/ravelwick";
@@ -143,7 +73,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         ASSERT_TRUE(game.CaptureWindow(window, shot)) << game.Output();
 
         // Running right reaches the first coin; Space jumps; a click sets where to walk.
-        EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1\n")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1, run coins 1,")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "space", "0.2", "game: jump\n")) << game.Output();
         xvfb.Run({"xdotool", "mousemove", "--window", std::to_string(window), "200", "600", "sleep", "0.2",
                   "mousedown", "1", "sleep", "0.2", "mouseup", "1"});
@@ -158,7 +88,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         EXPECT_TRUE(TapUntil(game, xvfb, "Down", "0.2", "game: menu item 1\n")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "Right", "0.2", "game: music 80%, sounds 80%\n")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 0\n")) << game.Output();
-        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 4\n")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 5\n")) << game.Output();
         Tap(xvfb, "Return");
 
         const ProcessResult end = game.Wait(30s);
@@ -169,7 +99,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         // A cold start builds the fonts and the sprite set and caches the compiled scripts.
         EXPECT_NE(end.output.find("Glyph count:"), std::string::npos) << end.output;
         EXPECT_NE(end.output.find("game: run 1, music 70%, sounds 80%\n"), std::string::npos) << end.output;
-        EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 1\n"),
+        EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 2\n"),
                   std::string::npos)
             << end.output;
 
@@ -177,27 +107,22 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         ASSERT_TRUE(ReadCapture(shot, picture));
         ASSERT_EQ(picture.width, 1920u);
         ASSERT_EQ(picture.height, 1080u);
-        // The sky gradient between the clouds and the hills.
+        // The dusk sky between the clouds and the hills.
         const Rgb sky = picture.RgbAt(1700, 320);
-        EXPECT_TRUE(Bluish(sky)) << sky.r << " " << sky.g << " " << sky.b;
-        EXPECT_NEAR(sky.r, 103, 16);
-        EXPECT_NEAR(sky.g, 145, 16);
-        EXPECT_NEAR(sky.b, 198, 16);
-        // The strip of grass on the ground tiles and the earth below it.
-        const Rgb grass = picture.RgbAt(1700, 848);
-        EXPECT_GT(grass.g, grass.r + 60) << grass.r << " " << grass.g << " " << grass.b;
-        const Rgb earth = picture.RgbAt(1700, 880);
-        EXPECT_TRUE(earth.r > 100 && earth.r < 150 && earth.g > 60 && earth.g < 100 && earth.b < 70)
-            << earth.r << " " << earth.g << " " << earth.b;
+        EXPECT_TRUE(Dusk(sky)) << sky.r << " " << sky.g << " " << sky.b;
+        // The grass along the meadow's top edge and the earth below it.
+        const Rgb grass = picture.RgbAt(1100, 640);
+        EXPECT_TRUE(Grass(grass)) << grass.r << " " << grass.g << " " << grass.b;
+        const Rgb earth = picture.RgbAt(1100, 760);
+        EXPECT_TRUE(Earth(earth)) << earth.r << " " << earth.g << " " << earth.b;
         // The HUD's dark bar over the sky, and its gold coin counter in the glass panel at the top left.
         const Rgb bar = picture.RgbAt(1700, 8);
         EXPECT_LT(bar.r, 50) << bar.r << " " << bar.g << " " << bar.b;
-        EXPECT_LT(bar.b, sky.b - 60);
         EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
-        // The player standing at the centre, feet on the grass, and the first coin to its right.
-        EXPECT_GT(Count(picture, 890, 700, 1030, 845, Cloak), 1500u);
-        EXPECT_EQ(Count(picture, 890, 500, 1030, 690, Cloak), 0u);
-        EXPECT_GT(Count(picture, 1225, 740, 1295, 800, Gold), 20u);
+        // The player standing at the centre, feet on the grass, and the first coins to its right.
+        EXPECT_GT(Count(picture, 900, 560, 1020, 640, Cloak), 500u);
+        EXPECT_EQ(Count(picture, 900, 300, 1020, 540, Cloak), 0u);
+        EXPECT_GT(Count(picture, 1180, 570, 1280, 620, Gold), 20u);
     }
     EXPECT_TRUE(fs::is_regular_file(user / "config"));
     EXPECT_TRUE(fs::is_regular_file(user / "stats1"));
@@ -226,7 +151,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     EXPECT_NE(end.output.find("Could not open main.cpp"), std::string::npos) << end.output;
     EXPECT_EQ(end.output.find("Glyph count:"), std::string::npos) << end.output;
     EXPECT_NE(end.output.find("game: run 2, music 80%, sounds 80%\n"), std::string::npos) << end.output;
-    EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 1\n"), std::string::npos)
+    EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 2\n"), std::string::npos)
         << end.output;
     EXPECT_EQ(TimeOf(spriteSet), spriteTime);
     EXPECT_EQ(TimeOf(fontSet), fontTime);
@@ -235,7 +160,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     CapturedPicture picture;
     ASSERT_TRUE(ReadCapture(shot, picture));
     ASSERT_EQ(picture.width, 1920u);
-    EXPECT_GT(Count(picture, 890, 700, 1030, 845, Cloak), 1500u);
+    EXPECT_GT(Count(picture, 900, 560, 1020, 640, Cloak), 500u);
     EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
 }
 
@@ -305,7 +230,7 @@ TEST(SampleGame, TheWrittenAudioHoldsTheMusicAndTheCoinSound)
     Xvfb xvfb("1920x1080x24");
     ASSERT_TRUE(xvfb.ready()) << xvfb.error();
     GameFolder folder;
-    PrepareSampleGame(folder);
+    Prepare(folder);
     const fs::path wave = folder.root() / "out.wav";
     const fs::path conf = folder.Write("alsoft.conf", "[general]\ndrivers = wave\nchannels = stereo\n"
                                                       "sample-type = int16\nfrequency = 44100\nhrtf = false\n"
@@ -318,7 +243,7 @@ TEST(SampleGame, TheWrittenAudioHoldsTheMusicAndTheCoinSound)
     const unsigned long window = game.FindWindow();
     ASSERT_NE(window, 0ul) << game.Output();
     ASSERT_TRUE(WaitForWidth(xvfb, window, 1920)) << game.Output();
-    EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1\n")) << game.Output();
+    EXPECT_TRUE(TapUntil(game, xvfb, "Right", "1.0", "game: coin 1, run coins 1,")) << game.Output();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(QuitThroughMenu(game, xvfb)) << game.Output();
     const ProcessResult end = game.Wait(30s);

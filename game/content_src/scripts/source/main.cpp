@@ -143,6 +143,12 @@ void open_menu()
 	print( "game: menu, player at " + int( world.hero.x ) + "\n" );
 }
 
+void close_menu()
+{
+	menu.open = false;
+	print( "game: menu closed\n" );
+}
+
 void play_step( float dt )
 {
 	if ( menu_pressed() )
@@ -195,7 +201,7 @@ void choose( uint item )
 {
 	play_sfx( "select" );
 	if ( item == MENU_RESUME )
-		menu.open = false;
+		close_menu();
 	else if ( item == MENU_MUSIC || item == MENU_SOUND )
 		change_volume( 1 );
 	else if ( item == MENU_SCREEN )
@@ -224,7 +230,7 @@ void menu_step()
 {
 	if ( menu_pressed() )
 	{
-		menu.open = false;
+		close_menu();
 		return;
 	}
 	if ( menu_up_pressed() )

@@ -174,8 +174,9 @@ class Run
 		}
 		else
 		{
-			world.level.replay_next_frame();
+			// Playback has the intents of this step ready; stepping the replay readies the next.
 			intent = world.level.replay_get_state();
+			world.level.replay_next_frame();
 		}
 		StepEvents events = world.hero.step( world.level, intent );
 		WorldEvents found = world.step_entities();
