@@ -109,6 +109,8 @@ class World
 	{
 		level_name = name;
 		downloaded = from_downloads;
+		// A level file without a script state of its own leaves the last level's in place.
+		level_persist = LevelState();
 		if ( from_downloads )
 			level.load_level_download( name );
 		else
