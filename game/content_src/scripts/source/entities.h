@@ -49,7 +49,8 @@ class StepEvents
 	}
 };
 
-class player : entity_base
+// The nine members the scene reads (x and y) and level files keep, in the order it expects them.
+class actor : entity_base
 {
 	qo_entity_ptr( self );
 	int spare;
@@ -60,6 +61,20 @@ class player : entity_base
 	int face;
 	int face_v;
 	bool flip;
+
+	actor()
+	{
+		// Only persistent entities are written back with their segment.
+		@self = qo_entity( this );
+		self.set_stream_persist( true );
+		layer = 19;
+		face = 1;
+		face_v = 1;
+	}
+};
+
+class player : actor
+{
 	float vx;
 	float vy;
 	bool on_ground;
@@ -69,10 +84,6 @@ class player : entity_base
 
 	player()
 	{
-		@self = qo_entity( this );
-		layer = 19;
-		face = 1;
-		face_v = 1;
 		place( 0, 0 );
 	}
 
@@ -211,17 +222,8 @@ class player : entity_base
 };
 
 // A purple critter that paces to and fro around where the level put it.
-class enemy_critter : entity_base
+class enemy_critter : actor
 {
-	qo_entity_ptr( self );
-	int spare;
-	float x;
-	float y;
-	float rotation;
-	int layer;
-	int face;
-	int face_v;
-	bool flip;
 	persist float home_x;
 	persist float range;
 	persist int life_max;
@@ -231,12 +233,6 @@ class enemy_critter : entity_base
 
 	enemy_critter()
 	{
-		// Only persistent entities are written back with their segment.
-		@self = qo_entity( this );
-		self.set_stream_persist( true );
-		layer = 19;
-		face = 1;
-		face_v = 1;
 		squashed = false;
 		anim = 0;
 	}
@@ -267,26 +263,12 @@ class enemy_critter : entity_base
 	}
 };
 
-class coin_pickup : entity_base
+class coin_pickup : actor
 {
-	qo_entity_ptr( self );
-	int spare;
-	float x;
-	float y;
-	float rotation;
-	int layer;
-	int face;
-	int face_v;
-	bool flip;
 	bool taken;
 
 	coin_pickup()
 	{
-		@self = qo_entity( this );
-		self.set_stream_persist( true );
-		layer = 19;
-		face = 1;
-		face_v = 1;
 		taken = false;
 	}
 
