@@ -45,7 +45,8 @@ class Hud
 	void set_banner( const string &in text )
 	{
 		show_banner = text != "";
-		banner.text = text;
+		if ( banner.text != text )
+			banner.text = text;
 	}
 
 	void update( uint round_coins, uint total )
@@ -74,7 +75,7 @@ class Hud
 		hint.draw( scene, HUD_TEXT, 0, -w + 28 * s, h - 84 * s, s, s, 0 );
 		if ( show_banner )
 		{
-			scene.draw_rectangle_glass( HUD_BACK, 1, -720 * s, -250 * s, 720 * s, -90 * s, 0, 0x80102040 );
+			scene.draw_rectangle_glass( HUD_BACK, 1, -720 * s, -250 * s, 720 * s, -70 * s, 0, 0x80102040 );
 			banner.draw( scene, HUD_TEXT, 0, -700 * s, -230 * s, s, s, 0 );
 		}
 	}

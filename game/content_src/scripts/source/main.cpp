@@ -174,7 +174,8 @@ void play_step( float dt )
 void update_banner()
 {
 	if ( run.state == RUN_FINISHED && run.has_replay )
-		hud.set_banner( "Level complete!  Enter: play again" );
+		hud.set_banner( "Level complete: " + formatFloat( run.finished_time_ms / 1000.0, "", 0, 1 ) +
+			" s\nEnter: play again" );
 	else if ( run.state == RUN_WATCHING )
 		hud.set_banner( "Watching the last run" );
 	else

@@ -35,6 +35,7 @@ class Run
 	uint finished_coins;
 	float finished_x;
 	float finished_y;
+	uint finished_time_ms;
 
 	Run()
 	{
@@ -123,7 +124,11 @@ class Run
 	void frame( float dt )
 	{
 		if ( state == RUN_FINISHED )
+		{
+			// The world holds still at the end; what the end threw up still flies.
+			world.effects.step( world.hero, world.camera_x, world.camera_y );
 			return;
+		}
 		pending += dt;
 		uint done = 0;
 		while ( pending >= STEP_SECONDS && done < MAX_STEPS_PER_FRAME && state != RUN_FINISHED )
@@ -312,6 +317,7 @@ class Run
 		has_replay = true;
 		recorded_steps = steps;
 		finished_coins = coins;
+		finished_time_ms = time_ms;
 		finished_x = world.hero.x;
 		finished_y = world.hero.y;
 		stats_persist.runs_finished++;
