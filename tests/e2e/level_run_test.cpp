@@ -127,6 +127,12 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
 
     const std::string output = game.Output();
     EXPECT_NE(output.find("game: critter squashed at "), std::string::npos);
+    // The muddy stretch, columns 68 to 78, is cleaned where the player runs over it.
+    int cleanedAt = 0;
+    ASSERT_EQ(std::sscanf(LastLineAfter(output, "game: mud cleaned at ").c_str(), "%d", &cleanedAt), 1)
+        << output;
+    EXPECT_GE(cleanedAt, 68 * 48 - 24);
+    EXPECT_LE(cleanedAt, 79 * 48 + 24);
     const std::string run = LastLineAfter(output, "game: run finished in ");
     unsigned steps = 0, timeMs = 0, coins = 0;
     int x = 0, y = 0;

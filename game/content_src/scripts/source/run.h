@@ -242,7 +242,11 @@ class Run
 				print( "game: critter squashed at " + int( events.squash_x ) + "\n" );
 		}
 		if ( events.cleaned > 0 )
+		{
 			world.effects.burst( world.effects.mud, p.x, p.y - 6 );
+			if ( state == RUN_PLAYING )
+				print( "game: mud cleaned at " + int( p.x ) + "\n" );
+		}
 		for ( uint i = 0; i < found.coins; i++ )
 			take_coin( found.coin_x, found.coin_y );
 		if ( !checkpoint_reached && level_persist.checkpoint_x > 0 && p.x >= level_persist.checkpoint_x )
