@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -61,7 +62,7 @@ void ExpectPlayerInTheLevel(const Shot& shot)
     EXPECT_GT(Count(p, 40, 20, 300, 75, Gold), 150u);
 }
 
-// Lowest row of the player's cloak; the player stands with it at about this row when the camera rests.
+// Lowest row of the player's cloak.
 int FeetRow(const Shot& shot)
 {
     return RowsOf(shot.picture, 760, 200, 1160, 900, Cloak).second;
@@ -105,7 +106,9 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
     for (const char* coin : {"game: coin 1,", "game: coin 3,", "game: coin 5,"})
     {
         EXPECT_TRUE(game.process().WaitForOutput(coin, kRunDeadline)) << coin << "\n" << game.Output();
-        shots.push_back(Capture(game, window, folder.root(), std::string("running to ") + (coin + 6)));
+        for (const char* take : {" a", " b"})
+            shots.push_back(
+                Capture(game, window, folder.root(), std::string("running to ") + (coin + 6) + take));
     }
     EXPECT_TRUE(game.process().WaitForOutput("game: checkpoint at ", kRunDeadline)) << game.Output();
     shots.push_back(Capture(game, window, folder.root(), "past the checkpoint"));
@@ -114,25 +117,28 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
     std::this_thread::sleep_for(500ms);
     const Shot finished = Capture(game, window, folder.root(), "finished");
 
-    // Hopping: the player is seen in the level all along, and above where it stood in some of the shots.
-    int airborne = 0;
+    // Hopping: the player is seen in the level all along, rising and falling on the screen from shot to
+    // shot (the camera follows it only slowly up and down).
+    int highest = standingFeet, lowest = standingFeet;
     for (const Shot& shot : shots)
     {
         ExpectPlayerInTheLevel(shot);
-        airborne += FeetRow(shot) < standingFeet - 20 ? 1 : 0;
+        highest = std::min(highest, FeetRow(shot));
+        lowest = std::max(lowest, FeetRow(shot));
     }
-    EXPECT_GT(airborne, 0) << "standing feet at row " << standingFeet;
+    EXPECT_GT(lowest - highest, 30) << "feet between rows " << highest << " and " << lowest;
     // The banner of the finished run.
     EXPECT_GT(Count(finished.picture, 260, 290, 1660, 450, Gold), 2000u);
 
     const std::string output = game.Output();
     EXPECT_NE(output.find("game: critter squashed at "), std::string::npos);
-    // The muddy stretch, columns 68 to 78, is cleaned where the player runs over it.
+    // The muddy stretch, columns 68 to 78, is cleaned where the player runs over it (the cleaning reaches
+    // about a tile around the feet).
     int cleanedAt = 0;
     ASSERT_EQ(std::sscanf(LastLineAfter(output, "game: mud cleaned at ").c_str(), "%d", &cleanedAt), 1)
         << output;
-    EXPECT_GE(cleanedAt, 68 * 48 - 24);
-    EXPECT_LE(cleanedAt, 79 * 48 + 24);
+    EXPECT_GE(cleanedAt, 67 * 48);
+    EXPECT_LE(cleanedAt, 80 * 48);
     const std::string run = LastLineAfter(output, "game: run finished in ");
     unsigned steps = 0, timeMs = 0, coins = 0;
     int x = 0, y = 0;

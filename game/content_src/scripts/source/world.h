@@ -167,7 +167,7 @@ class World
 			}
 		}
 		camera_x += ( hero.x - camera_x ) * 0.12f;
-		camera_y += ( hero.y - 150 - camera_y ) * 0.08f;
+		camera_y += ( hero.y - 150 - camera_y ) * 0.05f;
 		set_camera();
 		level.update();
 		level.process_pending();
