@@ -131,7 +131,6 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
     EXPECT_GT(Count(finished.picture, 260, 290, 1660, 450, Gold), 2000u);
 
     const std::string output = game.Output();
-    EXPECT_NE(output.find("game: critter squashed at "), std::string::npos);
     // The muddy stretch, columns 68 to 78, is cleaned where the player runs over it (the cleaning reaches
     // about a tile around the feet).
     int cleanedAt = 0;

@@ -151,6 +151,8 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     EXPECT_NE(end.output.find("Could not open main.cpp"), std::string::npos) << end.output;
     EXPECT_EQ(end.output.find("Glyph count:"), std::string::npos) << end.output;
     EXPECT_NE(end.output.find("game: run 2, music 80%, sounds 80%\n"), std::string::npos) << end.output;
+    // The first session quit in mid-run through the menu; the second goes on where it was.
+    EXPECT_NE(end.output.find("game: resumed thornfield at "), std::string::npos) << end.output;
     EXPECT_NE(end.output.find("game: run animation 6 frames, coin 8 frames, tiles 2\n"), std::string::npos)
         << end.output;
     EXPECT_EQ(TimeOf(spriteSet), spriteTime);

@@ -214,6 +214,9 @@ void choose( uint item )
 	}
 	else if ( item == MENU_QUIT )
 	{
+		// A run under way is kept where the player stands now, not only at its last coin.
+		if ( run.state == RUN_PLAYING )
+			run.keep_progress();
 		save_state();
 		print( "game: quit\n" );
 		exit_game();
