@@ -293,6 +293,10 @@ void qoRenderer::RenderFrame()
     for (uint32_t i = 0; i < batchCount_; ++i)
     {
         const RenderBatch& batch = batches_[i];
+        if (i + 1 == batchCount_ && !inRun && CopyComposition(batch))
+        {
+            break;
+        }
         const uint32_t end = first + batch.quads;
         // Runs may start and end inside a batch whose key the scene before or after shares: the batch is
         // drawn in pieces around them.
@@ -329,6 +333,21 @@ void qoRenderer::RenderFrame()
         device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
     }
     EndFrame();
+}
+
+bool qoRenderer::CopyComposition(const RenderBatch& batch)
+{
+    gfx::Texture* view = viewTexture_.Texture();
+    if (!fastFrame_ || batch.quads != 1 || batch.key != composition_.key || batch.fog != composition_.fog ||
+        view == nullptr || view->Width() != ViewWidth() || view->Height() != ViewHeight())
+    {
+        return false;
+    }
+    // The composition quad maps the view's texels one to one onto the window, centred; where a bar is
+    // odd its edges fall on pixel centres and the rasterizer leaves the nearer row or column to the bar.
+    TargetBackBuffer();
+    return device_->CopyToBackBufferFlipped(*view, (ClientWidth() - ViewWidth() + 1) / 2,
+                                            (ClientHeight() - ViewHeight() + 1) / 2);
 }
 
 void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end)

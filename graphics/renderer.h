@@ -166,6 +166,9 @@ private:
     bool PrepareBatch(const RenderBatch& batch, bool opaqueTexels);
     // The opaque texels of a run's quads in [begin, end), nearest first, batch by batch from batch i on.
     void DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end);
+    // The composition batch as a copy of the view onto the back buffer, where that draws the same pixels;
+    // false when it must be drawn as a quad.
+    bool CopyComposition(const RenderBatch& batch);
     void SetPremultipliedBlend();
     void TargetTexture(RenderTexture& texture);
     void TargetBackBuffer();

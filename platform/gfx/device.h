@@ -118,6 +118,12 @@ public:
     virtual bool DrawIndexed(uint32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
                              uint32_t startIndex, uint32_t primitiveCount) = 0;
 
+    // Copies the whole of source onto the back buffer with its rows in reverse order: source row 0 lands
+    // on back-buffer row top + height - 1, column 0 on column left, alpha set to 1. The same pixels as a
+    // point-sampled quad of the source's size with its first row at the bottom. False, drawing nothing,
+    // when the rectangle does not fit or the copy cannot be made.
+    virtual bool CopyToBackBufferFlipped(Texture& source, uint32_t left, uint32_t top) = 0;
+
     // Copies of what was drawn, rows top first, 0xAARRGGBB.
     virtual bool ReadRenderTarget(Texture& target, std::vector<uint32_t>& pixels) = 0;
     virtual bool ReadBackBuffer(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height) = 0;

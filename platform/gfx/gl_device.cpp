@@ -349,6 +349,7 @@ public:
         DestroyDeviceObjects();
         drawsOnWindow_ = !presentByBlit_ && context_.HasWindow() && HasClipControl();
         glGenFramebuffers(1, &fbo_);
+        glGenFramebuffers(1, &readFbo_);
         glGenVertexArrays(1, &vao_);
         glGenRenderbuffers(1, &backColour_);
         if (!SizeBackBuffer(params))
@@ -646,6 +647,64 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
 
+    bool CopyToBackBufferFlipped(Texture& source, uint32_t left, uint32_t top) override
+    {
+        const uint32_t width = source.Width();
+        const uint32_t height = source.Height();
+        if (!hasDevice_ || left > backWidth_ || top > backHeight_ || width > backWidth_ - left ||
+            height > backHeight_ - top)
+        {
+            return false;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               static_cast<GlTexture&>(source).Name(), 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        GLint destinationY0 = 0;
+        GLint destinationY1 = 0;
+        if (drawsOnWindow_)
+        {
+            // The window's row 0 is its bottom, where the source's first row goes: no flip in its terms.
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            destinationY0 = GLint(backHeight_ - top - height);
+            destinationY1 = GLint(backHeight_ - top);
+        }
+        else
+        {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      backColour_);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            destinationY0 = GLint(top + height);
+            destinationY1 = GLint(top);
+        }
+        targetDirty_ = true;
+        const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                              glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete)
+        {
+            // Unscaled and unflipped, the driver can copy memory instead of shading a quad.
+            glBlitFramebuffer(0, 0, GLint(width), GLint(height), GLint(left), destinationY0,
+                              GLint(left + width), destinationY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (DrawTargetHasAlpha())
+            {
+                // The picture's alpha is not copied: the back buffer shows it opaque.
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(GLint(left), std::min(destinationY0, destinationY1), GLsizei(width),
+                          GLsizei(height));
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDisable(GL_SCISSOR_TEST);
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return complete && glGetError() == GL_NO_ERROR;
+    }
+
     bool ReadRenderTarget(Texture& target, std::vector<uint32_t>& pixels) override
     {
         if (!hasDevice_ || !target.IsRenderTarget())
@@ -819,6 +878,16 @@ private:
         }
     }
 
+    // Alpha bits of the framebuffer bound for drawing.
+    bool DrawTargetHasAlpha() const
+    {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER,
+                                              drawsOnWindow_ ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
+        return bits > 0;
+    }
+
     static bool HasClipControl()
     {
         GLint count = 0;
@@ -854,6 +923,10 @@ private:
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &fbo_);
         }
+        if (readFbo_ != 0)
+        {
+            glDeleteFramebuffers(1, &readFbo_);
+        }
         if (vao_ != 0)
         {
             glDeleteVertexArrays(1, &vao_);
@@ -862,7 +935,7 @@ private:
         {
             glDeleteRenderbuffers(1, &backColour_);
         }
-        fbo_ = vao_ = backColour_ = 0;
+        fbo_ = readFbo_ = vao_ = backColour_ = 0;
         hasDevice_ = false;
         declared_ = false;
         target_ = nullptr;
@@ -879,6 +952,8 @@ private:
     bool declared_ = false;
     bool inScene_ = false;
     GLuint fbo_ = 0;
+    // Source of copies onto the back buffer.
+    GLuint readFbo_ = 0;
     GLuint vao_ = 0;
     GLuint backColour_ = 0;
     uint32_t backWidth_ = 0;

@@ -374,6 +374,14 @@ bool RecordingDevice::ReadRenderTarget(Texture& target, std::vector<uint32_t>& p
     return target.ReadBack(pixels);
 }
 
+bool RecordingDevice::CopyToBackBufferFlipped(Texture& source, uint32_t left, uint32_t top)
+{
+    Record("CopyToBackBufferFlipped " + NameOf(&source) + " " + std::to_string(left) + " " +
+           std::to_string(top));
+    return !Fails("CopyToBackBufferFlipped") && left + source.Width() <= params_.width &&
+           top + source.Height() <= params_.height;
+}
+
 bool RecordingDevice::ReadBackBuffer(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height)
 {
     Record("ReadBackBuffer");

@@ -57,6 +57,7 @@ public:
     void SetIndices(IndexBuffer* buffer) override;
     bool DrawIndexed(uint32_t baseVertex, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                      uint32_t primitiveCount) override;
+    bool CopyToBackBufferFlipped(Texture& source, uint32_t left, uint32_t top) override;
     bool ReadRenderTarget(Texture& target, std::vector<uint32_t>& pixels) override;
     bool ReadBackBuffer(std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height) override;
 

@@ -310,6 +310,47 @@ TEST_F(DrawBatchTest, FrameClearsOnceAndPresentsAndCapturesOnRequest)
     EXPECT_TRUE(r.renderer->LevelPicture().empty());
 }
 
+// The view goes onto the back buffer as a copy, centred as the composition quad would put it; the quad is
+// drawn when the copy fails and in plain frames.
+TEST(RendererDevice, CompositionCopiesTheViewOrDrawsItsQuad)
+{
+    struct Case
+    {
+        int width, height;
+        bool fast;
+        bool copyFails;
+        const char* copy; // expected copy call, "" for none
+        bool quad;
+    };
+    const Case cases[] = {
+        {1200, 800, true, false, "CopyToBackBufferFlipped #3 0 63", false},
+        {1000, 400, true, false, "CopyToBackBufferFlipped #3 145 0", false},
+        {1280, 720, true, false, "CopyToBackBufferFlipped #3 0 0", false},
+        {1200, 800, true, true, "CopyToBackBufferFlipped #3 0 63", true},
+        {1200, 800, false, false, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                  (c.fast ? "" : " plain") + (c.copyFails ? " failing" : "");
+        RecordingRenderer r(c.width, c.height);
+        r.renderer->UpdateClientSize();
+        r.renderer->SetFastFrame(c.fast);
+        if (c.copyFails)
+        {
+            r.device->failing.insert("CopyToBackBufferFlipped");
+        }
+        r.renderer->BuildBatches();
+        r.device->calls.clear();
+        r.renderer->RenderFrame();
+        const Calls copies = Matching(r.device->calls, "CopyToBackBufferFlipped");
+        EXPECT_EQ(copies, *c.copy == 0 ? Calls{} : Calls{c.copy}) << label;
+        EXPECT_EQ(Contains(r.device->calls, "SetTechnique Diffuse"), c.quad) << label;
+        EXPECT_EQ(Matching(r.device->calls, "DrawIndexed").size(), c.quad ? 1u : 0u) << label;
+        EXPECT_EQ(r.device->calls.back(), "Present") << label;
+    }
+}
+
 TEST_F(DrawBatchTest, ClearFailuresShowTheirMessages)
 {
     r.device->failing.insert("Clear");

@@ -1,6 +1,7 @@
 // Frames drawn straight onto the window (its origin turned to the top left) against frames drawn into a
-// framebuffer of the device's and flipped onto the window by Present: the window shows the same pixels,
-// also where letterbox edges fall on pixel centres. Real window on a private Xvfb, llvmpipe.
+// framebuffer of the device's and flipped onto the window by Present, and the view copied onto the back
+// buffer against the composition quad: the window shows the same pixels, also where letterbox edges fall
+// on pixel centres. Real window on a private Xvfb, llvmpipe.
 
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
@@ -76,8 +77,9 @@ protected:
         platform::ShutdownVideo();
     }
 
-    // One frame of horizontal stripes, a colour per view row, then what the window shows.
-    std::vector<uint32_t> Draw(int width, int height, bool presentByBlit)
+    // One frame of a colour per view row crossed by a colour per seventh column, then what the window
+    // shows. A fast frame copies the view onto the back buffer; a plain one draws the composition quad.
+    std::vector<uint32_t> Draw(int width, int height, bool presentByBlit, bool fast)
     {
         RendererHost host;
         host.clientSize = [=](int& w, int& h)
@@ -91,6 +93,7 @@ protected:
             std::make_unique<qoRenderer>(nullptr, gfx::CreateGlDevice(*context_, presentByBlit), host);
         renderer->UpdateClientSize();
         EXPECT_TRUE(renderer->DeviceReady());
+        renderer->SetFastFrame(fast);
         auto* scene = new qo_render_scene(renderer.get(), nullptr, 1, 1);
         renderer->AddScene(scene);
         scene->Release();
@@ -102,13 +105,19 @@ protected:
             const uint32_t colour = 0xFF000000u | (row & 0xFF) << 16 | (row >> 8) << 8 | 0x40;
             scene->DrawRectangle(0, 0, -halfWidth + 1, y, halfWidth - 1, y + 1, 0, colour);
         }
+        for (uint32_t column = 0; column < renderer->ViewWidth(); column += 7)
+        {
+            const float x = float(column) - halfWidth;
+            const uint32_t colour = 0xFF000000u | (column & 0xFF) << 8 | (column >> 8) << 16 | 0x80;
+            scene->DrawRectangle(0, 0, x, -halfHeight, x + 1, halfHeight, 0, colour);
+        }
         renderer->BuildBatches();
         renderer->ResetQueues();
         renderer->RenderFrame();
-        // The composition went where it was meant to.
+        // The composition quad went where it was meant to.
         GLint origin = 0;
         glGetIntegerv(GL_CLIP_ORIGIN, &origin);
-        EXPECT_EQ(origin, presentByBlit ? GL_LOWER_LEFT : GL_UPPER_LEFT);
+        EXPECT_EQ(origin, presentByBlit || fast ? GL_LOWER_LEFT : GL_UPPER_LEFT);
         renderer.reset();
         return CaptureWindow(platform::MainWindowX11Id(), width, height);
     }
@@ -119,7 +128,7 @@ protected:
     std::vector<std::string> messages_;
 };
 
-TEST_F(WindowPresentPixels, SamePixelsAsTheFlippingCopy)
+TEST_F(WindowPresentPixels, SamePixelsEveryWay)
 {
     struct Size
     {
@@ -134,21 +143,33 @@ TEST_F(WindowPresentPixels, SamePixelsAsTheFlippingCopy)
         const WindowGeometry geometry = WaitForWindowSize(xvfb_, platform::MainWindowX11Id(), size.width,
                                                           size.height, std::chrono::seconds(5));
         ASSERT_EQ(geometry.height, size.height);
-        const std::vector<uint32_t> copied = Draw(size.width, size.height, true);
-        const std::vector<uint32_t> direct = Draw(size.width, size.height, false);
-        ASSERT_EQ(copied.size(), size_t(size.width) * size_t(size.height));
-        ASSERT_EQ(direct.size(), copied.size());
-        size_t differences = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < copied.size(); ++i)
+        // The reference: the composition quad drawn into the device's framebuffer, flipped by Present.
+        const std::vector<uint32_t> reference = Draw(size.width, size.height, true, false);
+        ASSERT_EQ(reference.size(), size_t(size.width) * size_t(size.height));
+        // The pattern is there at all, in the middle of the view.
+        EXPECT_NE(reference[size_t(size.height / 2) * size_t(size.width) + size_t(size.width / 2)], 0u);
+        struct Way
         {
-            if (copied[i] != direct[i] && differences++ == 0)
-                first = i;
+            const char* name;
+            bool presentByBlit, fast;
+        };
+        const Way ways[] = {{"quad onto the window", false, false},
+                            {"copy into the framebuffer", true, true},
+                            {"copy onto the window", false, true}};
+        for (const Way& way : ways)
+        {
+            const std::vector<uint32_t> drawn = Draw(size.width, size.height, way.presentByBlit, way.fast);
+            ASSERT_EQ(drawn.size(), reference.size()) << way.name;
+            size_t differences = 0;
+            size_t first = 0;
+            for (size_t i = 0; i < drawn.size(); ++i)
+            {
+                if (drawn[i] != reference[i] && differences++ == 0)
+                    first = i;
+            }
+            EXPECT_EQ(differences, 0u) << way.name << ": first at row " << first / size_t(size.width)
+                                       << ", column " << first % size_t(size.width);
         }
-        EXPECT_EQ(differences, 0u) << "first at row " << first / size_t(size.width) << ", column "
-                                   << first % size_t(size.width);
-        // The stripes are there at all: the view's first row, below the top bar.
-        EXPECT_NE(copied[size_t(size.height / 2) * size_t(size.width) + size_t(size.width / 2)], 0u);
     }
     EXPECT_TRUE(messages_.empty()) << messages_.front();
 }

@@ -153,6 +153,43 @@ TEST_F(GlDeviceTest, X8TexturesReadWithOpaqueAlpha)
     EXPECT_EQ(pixels[1], 0xFF654321u);
 }
 
+// Source row 0 lands on the last row of the rectangle, every texel once, with opaque alpha; a rectangle
+// that does not fit draws nothing.
+TEST_F(GlDeviceTest, CopyToBackBufferFlipsRowsAndFitsOrRefuses)
+{
+    auto texture = device_->CreateTexture(3, 2, gfx::Format::A8R8G8B8, true, false);
+    ASSERT_NE(texture, nullptr);
+    const uint32_t texels[6] = {0x10000001, 0x20000002, 0x30000003, 0x40000004, 0x50000005, 0x60000006};
+    ASSERT_TRUE(texture->Upload(0, 0, 3, 2, texels, 3));
+    device_->SetRenderTargetBackBuffer();
+    device_->SetDepthStencil(nullptr);
+    ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF0000FF, 1.0f, 0));
+    ASSERT_TRUE(device_->CopyToBackBufferFlipped(*texture, 5, 7));
+    std::vector<uint32_t> pixels = BackBuffer();
+    for (uint32_t y = 6; y <= 9; ++y)
+    {
+        for (uint32_t x = 4; x <= 8; ++x)
+        {
+            uint32_t expected = 0xFF0000FF;
+            if (x >= 5 && x < 8 && y >= 7 && y < 9)
+            {
+                expected = 0xFF000000u | texels[(8 - y) * 3 + (x - 5)];
+            }
+            EXPECT_EQ(pixels[y * kWidth + x], expected) << x << ", " << y;
+        }
+    }
+
+    const std::pair<uint32_t, uint32_t> outside[] = {{62, 0}, {0, 31}, {65, 0}, {0, 4000000000u}};
+    for (const auto& [left, top] : outside)
+    {
+        EXPECT_FALSE(device_->CopyToBackBufferFlipped(*texture, left, top)) << left << ", " << top;
+    }
+    EXPECT_TRUE(device_->CopyToBackBufferFlipped(*texture, kWidth - 3, kHeight - 2));
+    // The device draws on where it was pointed before.
+    ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF00FF00, 1.0f, 0));
+    EXPECT_EQ(BackBuffer()[0], 0xFF00FF00u);
+}
+
 TEST_F(GlDeviceTest, ClearFillsTheBackBufferWhateverTheWriteMasks)
 {
     device_->SetRenderTargetBackBuffer();
