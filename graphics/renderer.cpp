@@ -194,6 +194,7 @@ void qoRenderer::CreateDevice()
         return;
     }
     effect_ = std::move(result.effect);
+    effectPlainColour_ = false;
 
     SpritesOnDeviceCreated();
     FillNoise();
@@ -445,6 +446,11 @@ bool qoRenderer::PrepareBatch(const RenderBatch& batch, bool opaqueTexels)
     }
     const uint32_t key = batch.key;
     const uint32_t fog = batch.fog;
+    if (batch.plainColour != effectPlainColour_)
+    {
+        effect_->SetPlainColour(batch.plainColour);
+        effectPlainColour_ = batch.plainColour;
+    }
     TargetTexture(viewTexture_);
     const uint8_t mode = KeyMode(key);
     bool depthTest = true;

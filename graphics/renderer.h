@@ -39,6 +39,8 @@ struct RenderBatch
     uint32_t quads = 0;
     uint32_t key = 0;
     uint32_t fog = kDefaultFogWord;
+    // Every quad white (alpha aside) and the fog word's alpha 0: techniques may skip tint and fog.
+    bool plainColour = false;
 };
 
 // The translucent quads of one scene whose opaque texels are drawn first, nearest first, with depth
@@ -87,8 +89,9 @@ public:
     void EndFrame();
     void DrawQuads(uint32_t firstQuad, uint32_t quadCount);
     // On (the default), quads of a bucket get depths of their own where they fit, opaque ones are drawn
-    // nearest first and the opaque texels of translucent ones ahead of the blended pass (TexelRun). Off
-    // draws the same picture with every bucket at one depth, in queue order, shading more fragments.
+    // nearest first, the opaque texels of translucent ones ahead of the blended pass (TexelRun), and
+    // batches of plain colour skip tint and fog. Off draws the same picture with every bucket at one
+    // depth, in queue order, shading more fragments with more work each.
     void SetFastFrame(bool on) { fastFrame_ = on; }
 
     // Render scenes drawn each frame, in depth-slot order. The table holds a reference to each.
@@ -214,6 +217,7 @@ private:
     RenderPrimitive* frameTail_ = nullptr;
     RenderPrimitive composition_{};
     bool fastFrame_ = true;
+    bool effectPlainColour_ = false;
     std::vector<BucketPlan> plans_;
     std::array<TexelRun, kMaxRenderScenes> texelRuns_{};
     uint32_t texelRunCount_ = 0;

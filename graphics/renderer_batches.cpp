@@ -35,6 +35,22 @@ bool DrawsOnItsOwn(uint8_t mode)
     }
 }
 
+bool HasPlainColour(const RenderPrimitive& primitive)
+{
+    if ((primitive.fog >> 24) != 0)
+    {
+        return false;
+    }
+    for (const RenderVertex& vertex : primitive.vertices)
+    {
+        if (vertex.texcoord1[0] != 1.0f || vertex.texcoord1[1] != 1.0f || vertex.texcoord1[2] != 1.0f)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PlaceAt(RenderPrimitive& primitive, float z)
 {
     for (RenderVertex& vertex : primitive.vertices)
@@ -250,6 +266,7 @@ bool qoRenderer::WalkFrame()
     uint32_t quads = 0;
     uint32_t currentKey = 0;
     uint32_t currentFog = kDefaultFogWord;
+    bool plainColour = fastFrame_;
     // Texel runs become quad ranges: known by their first and last primitives, which come in order.
     uint32_t run = 0;
     uint32_t runsPlaced = 0;
@@ -260,9 +277,10 @@ bool qoRenderer::WalkFrame()
         {
             if (quads != 0)
             {
-                batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog};
+                batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog, plainColour};
             }
             quads = 0;
+            plainColour = fastFrame_;
             if (batchCount_ >= batchLimit)
             {
                 return false;
@@ -283,6 +301,7 @@ bool qoRenderer::WalkFrame()
         std::memcpy(out + vertexCount, primitive.vertices, sizeof primitive.vertices);
         vertexCount += 4;
         ++quads;
+        plainColour = plainColour && HasPlainColour(primitive);
         if (run < runsPlaced)
         {
             texelRuns_[run].endQuad = vertexCount / 4;
@@ -305,7 +324,7 @@ bool qoRenderer::WalkFrame()
     append(composition_, kMaxBatches, quadCapacity);
     if (quads != 0)
     {
-        batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog};
+        batches_[batchCount_++] = RenderBatch{quads, currentKey, currentFog, plainColour};
     }
     // Once per run of cut frames, so a scene that stays too busy does not flood the log.
     if (cut && !framesCut_)

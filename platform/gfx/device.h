@@ -52,6 +52,9 @@ public:
     virtual bool SetVector(const char* name, const float value[4]) = 0;
     // While set, every technique keeps only the fragments it writes with alpha 1 (applied at BeginPass).
     virtual void SetOpaqueTexelsOnly(bool only) = 0;
+    // Tells the techniques that the quads drawn are white (alpha aside) and the fog colour's alpha is 0,
+    // so that they may leave the tint and the fog out (applied at BeginPass).
+    virtual void SetPlainColour(bool plain) = 0;
     // Returns the pass count of the current technique.
     virtual uint32_t Begin() = 0;
     virtual bool BeginPass(uint32_t pass) = 0;

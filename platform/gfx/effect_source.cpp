@@ -177,10 +177,16 @@ bool ParseEffectSource(const std::string& text, EffectSource& source, std::strin
     source.vertex = header + vertexBody;
     for (size_t i = 0; i < source.techniques.size(); ++i)
     {
+        const bool mentionsPlainColour = bodies[i].find("PLAIN_COLOUR") != std::string::npos;
         for (unsigned variant = 0; variant < kVariantCount; ++variant)
         {
+            if ((variant & kPlainColour) != 0 && !mentionsPlainColour)
+            {
+                continue;
+            }
             std::string& text = source.techniques[i].fragments[variant];
             text = header;
+            text += (variant & kPlainColour) != 0 ? "#define PLAIN_COLOUR 1\n" : "";
             text += (variant & kOpaqueTexels) != 0 ? "#define main TechniqueMain\n" : "";
             text += commonBody + bodies[i];
             text += (variant & kOpaqueTexels) != 0 ? kOpaqueTexelsMain : "";

@@ -14,15 +14,18 @@ struct SamplerState
 
 // Variants of a technique, by bits: kOpaqueTexels keeps only the fragments written with alpha 1 (those
 // replace what lies under them whatever the blending, so they may go nearest first with depth writes
-// ahead of the blended ones).
+// ahead of the blended ones); kPlainColour defines PLAIN_COLOUR, which a technique may test to skip the
+// tint and the fog when every vertex colour is white (alpha aside) and the fog colour has alpha 0.
 inline constexpr unsigned kOpaqueTexels = 1;
-inline constexpr unsigned kVariantCount = 2;
+inline constexpr unsigned kPlainColour = 2;
+inline constexpr unsigned kVariantCount = 4;
 
 struct TechniqueSource
 {
     std::string name;
     SamplerState sampler;
-    // Complete GLSL sources; fragments[0] is the technique as written.
+    // Complete GLSL sources; fragments[0] is the technique as written. A plain-colour variant is empty
+    // when the technique does not mention PLAIN_COLOUR.
     std::string fragments[kVariantCount];
     const std::string& fragment() const { return fragments[0]; }
 };

@@ -217,6 +217,7 @@ public:
         return true;
     }
     void SetOpaqueTexelsOnly(bool only) override { SetVariantBit(kOpaqueTexels, only); }
+    void SetPlainColour(bool plain) override { SetVariantBit(kPlainColour, plain); }
     uint32_t Begin() override { return current_ >= 0 ? 1 : 0; }
     bool BeginPass(uint32_t pass) override;
     void EndPass() override {}
@@ -1012,23 +1013,29 @@ bool GlEffect::BeginPass(uint32_t pass)
         return false;
     }
     GlTechnique& technique = techniques_[size_t(current_)];
-    if (technique.programs[variant_].program == 0)
+    unsigned variant = variant_;
+    if ((variant & kPlainColour) != 0 && technique.variantSources[variant].empty())
     {
-        if (technique.variantFailed[variant_])
+        // A technique that does not test PLAIN_COLOUR is its own plain-colour variant.
+        variant &= ~kPlainColour;
+    }
+    if (technique.programs[variant].program == 0)
+    {
+        if (technique.variantFailed[variant])
         {
             return false;
         }
         std::string errors;
-        technique.programs[variant_] =
-            LinkProgram(vertex_, technique.variantSources[variant_], technique.name, errors);
-        if (technique.programs[variant_].program == 0)
+        technique.programs[variant] =
+            LinkProgram(vertex_, technique.variantSources[variant], technique.name, errors);
+        if (technique.programs[variant].program == 0)
         {
-            technique.variantFailed[variant_] = true;
+            technique.variantFailed[variant] = true;
             platform::DebuggerOutput(("Shader variant of " + technique.name + " failed:\n" + errors).c_str());
             return false;
         }
     }
-    const GlProgram& program = technique.programs[variant_];
+    const GlProgram& program = technique.programs[variant];
     device_.UseProgram(program.program, program.targetSizeInv);
     if (program.diffuseTex >= 0)
     {

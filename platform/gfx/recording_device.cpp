@@ -142,6 +142,10 @@ public:
         device_.Record("EffectBegin");
         return 1;
     }
+    void SetPlainColour(bool plain) override
+    {
+        device_.Record(std::string("SetPlainColour ") + (plain ? "1" : "0"));
+    }
     void SetOpaqueTexelsOnly(bool only) override
     {
         device_.Record(std::string("SetOpaqueTexelsOnly ") + (only ? "1" : "0"));

@@ -1,6 +1,7 @@
 // Frames drawn the fast way (quads of a bucket at depths of their own, opaque ones nearest first, the
-// opaque texels of translucent ones ahead of the blended pass) against the same frames drawn with every
-// bucket at one depth in queue order: the same pixels, fewer fragments shaded. Real drawing on llvmpipe.
+// opaque texels of translucent ones ahead of the blended pass, plain-colour batches without tint and fog)
+// against the same frames drawn with every bucket at one depth in queue order and the full shaders: the
+// same pixels, fewer fragments shaded. Real drawing on llvmpipe.
 
 #include "core/random.h"
 #include "graphics/render_scene.h"

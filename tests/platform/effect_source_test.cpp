@@ -67,6 +67,29 @@ TEST(EffectSource, OpaqueTexelsVariantWrapsTheTechniquesMain)
     EXPECT_EQ(source.techniques[0].fragment().find("TechniqueMain"), std::string::npos);
 }
 
+// Plain-colour variants exist only for techniques that test the define, which sits between the version
+// line and the technique's text, ahead of the opaque-texels renaming.
+TEST(EffectSource, PlainColourVariantsOnlyWhereTheTechniqueTestsTheDefine)
+{
+    gfx::EffectSource source;
+    std::string error;
+    ASSERT_TRUE(gfx::ParseEffectSource("@vertex\nA\n@technique Plain\n#ifdef PLAIN_COLOUR\n#endif\n"
+                                       "@technique Other\nB\n",
+                                       source, error));
+    const gfx::TechniqueSource& plain = source.techniques[0];
+    const gfx::TechniqueSource& other = source.techniques[1];
+    EXPECT_EQ(plain.fragments[gfx::kPlainColour].rfind("#version 330 core\n#define PLAIN_COLOUR 1\n#line", 0),
+              0u);
+    EXPECT_EQ(plain.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].rfind(
+                  "#version 330 core\n#define PLAIN_COLOUR 1\n#define main TechniqueMain\n", 0),
+              0u);
+    EXPECT_EQ(plain.fragment().find("PLAIN_COLOUR 1"), std::string::npos);
+    EXPECT_EQ(plain.fragments[gfx::kOpaqueTexels].find("PLAIN_COLOUR 1"), std::string::npos);
+    EXPECT_FALSE(other.fragments[gfx::kOpaqueTexels].empty());
+    EXPECT_TRUE(other.fragments[gfx::kPlainColour].empty());
+    EXPECT_TRUE(other.fragments[gfx::kPlainColour | gfx::kOpaqueTexels].empty());
+}
+
 TEST(EffectSource, RejectsMalformedFiles)
 {
     struct Case
