@@ -32,7 +32,8 @@ public:
     virtual bool Unlock() = 0;
 };
 
-// Depth (24 bits) and stencil (8 bits) surface.
+// Depth surface (at least the 24 bits of depth a D24S8 surface has). No stencil is kept: nothing tests it,
+// and clearing it clears nothing.
 class DepthStencil
 {
 public:

@@ -392,7 +392,9 @@ public:
         GLuint name = 0;
         glGenRenderbuffers(1, &name);
         glBindRenderbuffer(GL_RENDERBUFFER, name);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
+        // Float depth: nothing uses stencil, and the depth test has no stencil bits to mask or keep. Depths
+        // far enough apart for 24 bits stay apart, equal ones equal, so every test decides as it would.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, GLsizei(width), GLsizei(height));
         if (glGetError() != GL_NO_ERROR)
         {
             glDeleteRenderbuffers(1, &name);
@@ -675,7 +677,7 @@ public:
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
             glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                       backColour_);
-            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
             destinationY0 = GLint(top + height);
             destinationY1 = GLint(top);
         }
@@ -863,7 +865,7 @@ private:
                 boundColour_ = backColour_;
                 boundColourIsTexture_ = false;
             }
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                       depth_ != nullptr ? depth_->Name() : 0);
             targetDirty_ = false;
         }
@@ -908,7 +910,7 @@ private:
     {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         targetDirty_ = true;
     }

@@ -89,6 +89,17 @@ protected:
         effect_->End();
     }
 
+    // The back buffer cleared to black with the depth surface cleared to 1, less-or-equal test and writes.
+    void BeginDepthTested(gfx::DepthStencil& depth)
+    {
+        device_->SetRenderTargetBackBuffer();
+        device_->SetDepthStencil(&depth);
+        ASSERT_TRUE(device_->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0));
+        device_->SetRenderState(gfx::RenderState::ZEnable, 1);
+        device_->SetRenderState(gfx::RenderState::ZWriteEnable, 1);
+        device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+    }
+
     std::vector<uint32_t> BackBuffer()
     {
         std::vector<uint32_t> pixels;
@@ -244,12 +255,7 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOne)
 {
     auto depth = device_->CreateDepthStencil(kWidth, kHeight);
     ASSERT_NE(depth, nullptr);
-    device_->SetRenderTargetBackBuffer();
-    device_->SetDepthStencil(depth.get());
-    ASSERT_TRUE(device_->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0));
-    device_->SetRenderState(gfx::RenderState::ZEnable, 1);
-    device_->SetRenderState(gfx::RenderState::ZWriteEnable, 1);
-    device_->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+    ASSERT_NO_FATAL_FAILURE(BeginDepthTested(*depth));
     // Left half: a nearer quad first hides a farther one. Right half: z below 0 lies outside the range.
     DrawFlat({{-1, 1, 0, -1, 0.2f, 0xFFFF0000},
               {-1, 1, 0, -1, 0.8f, 0xFF00FF00},
@@ -257,6 +263,27 @@ TEST_F(GlDeviceTest, DepthRunsFromZeroToOne)
     const std::vector<uint32_t> pixels = BackBuffer();
     EXPECT_EQ(pixels[10 * kWidth + 10], 0xFFFF0000u);
     EXPECT_EQ(pixels[10 * kWidth + 50], 0xFF000000u);
+}
+
+// The renderer gives quads of a bucket depths four 24-bit steps apart, the nearest scene's buckets lying
+// near 0.03: such depths stay apart across the range, while equal depths still pass a less-or-equal test.
+TEST_F(GlDeviceTest, DepthsFourTwentyFourBitStepsApartStayApart)
+{
+    auto depth = device_->CreateDepthStencil(kWidth, kHeight);
+    ASSERT_NE(depth, nullptr);
+    const float step = 1.0f / float(1 << 22);
+    for (const float z : {0.999f, 0.5f, 0.25f, 0.03025f})
+    {
+        ASSERT_NO_FATAL_FAILURE(BeginDepthTested(*depth));
+        // Left: the nearer first hides the one a step behind. Right: an equal depth draws over.
+        DrawFlat({{-1, 1, 0, -1, z - step, 0xFFFF0000},
+                  {-1, 1, 0, -1, z, 0xFF00FF00},
+                  {0, 1, 1, -1, z, 0xFFFF0000},
+                  {0, 1, 1, -1, z, 0xFF0000FF}});
+        const std::vector<uint32_t> pixels = BackBuffer();
+        EXPECT_EQ(pixels[10 * kWidth + 10], 0xFFFF0000u) << z;
+        EXPECT_EQ(pixels[10 * kWidth + 50], 0xFF0000FFu) << z;
+    }
 }
 
 TEST_F(GlDeviceTest, RenderTargetGetsItsOwnViewportAndReadsBack)
