@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 
@@ -17,6 +18,15 @@ namespace gfx
 namespace
 {
 class GlDevice;
+
+// A software driver takes and frees megabytes of binning memory every frame. Left to the allocator's
+// defaults, freeing it shrinks the heap or unmaps it, and the next frame faults every page in again,
+// zeroed by the kernel: a good part of the drawing thread's time. Heap memory stays once taken instead.
+void KeepFreedHeapMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 class GlTexture final : public Texture
 {
@@ -1127,6 +1137,7 @@ EffectResult GlDevice::CreateEffectFromFile(const std::string& path)
 
 std::unique_ptr<Device> CreateGlDevice(GlContext& context, bool presentByBlit)
 {
+    KeepFreedHeapMemory();
     return std::make_unique<GlDevice>(context, presentByBlit);
 }
 } // namespace gfx
