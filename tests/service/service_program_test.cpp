@@ -1,4 +1,5 @@
 #include "tests/service/service_fixture.h"
+#include "tests/service/service_process.h"
 #include "tests/support/subprocess.h"
 
 #include <gmock/gmock.h>
@@ -11,13 +12,6 @@ using ::testing::HasSubstr;
 
 namespace
 {
-int ListeningPort(const std::string& output)
-{
-    const std::string prefix = "listening on 127.0.0.1:";
-    const size_t at = output.find(prefix);
-    return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + prefix.size());
-}
-
 std::string PostRegister(int port)
 {
     return PostForm("http://127.0.0.1:" + std::to_string(port) + "/gi/register.php",

@@ -250,7 +250,7 @@ class Online
 		if ( state == ONLINE_LOOKING )
 			status.text = "Looking for the online service...";
 		else if ( state == ONLINE_OFFLINE )
-			status.text = "Offline: the online service is not reachable";
+			status.text = "Offline";
 		else if ( state == ONLINE_LOGGING_IN )
 			status.text = "Logging in as guest...";
 		else
@@ -260,6 +260,8 @@ class Online
 			shown = scores.text();
 		else if ( state == ONLINE_READY )
 			shown = "No level played yet";
+		else if ( state == ONLINE_OFFLINE )
+			shown = "The online service is not reachable:\nno logins, score lists or shared levels\nuntil the next start.";
 		if ( message.length() > 0 )
 			shown += ( shown.length() > 0 ? "\n\n" : "" ) + message;
 		list.text = shown;

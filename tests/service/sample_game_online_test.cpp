@@ -1,0 +1,264 @@
+// The sample game against the local service program, started as the README starts it: the game logs in as
+// the guest once the service answers and shows its panel beside the menu, a finished run goes out signed
+// with its replay and comes back in the score list, a level handed over by a "ravelwick://" URL is
+// downloaded and played, and without a service the menu says once that the game is offline.
+
+#include "online/replay_requests.h"
+#include "tests/e2e/sample_game.h"
+#include "tests/service/service_client.h"
+#include "tests/service/service_process.h"
+#include "tests/support/captured_picture.h"
+#include "tests/support/game_run.h"
+#include "tests/support/loopback_server.h"
+#include "world/replay/replay.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace sample_game;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+namespace
+{
+size_t Occurrences(const std::string& text, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// The online panel's header colours: teal while the service answers, red when it is offline.
+bool Teal(CapturedRgb c)
+{
+    return c.g > c.r + 60 && c.b > c.r + 50;
+}
+bool Red(CapturedRgb c)
+{
+    return c.r > 100 && c.r > c.g + 40 && c.r > c.b + 30;
+}
+
+// The share of the panel's header, right of the menu, whose pixels pass `test`. The overlay spans the
+// whole view, so the header sits at the same fractions of any window size.
+double HeaderShare(const fs::path& shot, bool (*test)(CapturedRgb))
+{
+    CapturedPicture picture;
+    if (!ReadCapture(shot, picture))
+        return -1;
+    const auto at = [](uint32_t size, double fraction) { return uint32_t(size * fraction); };
+    const uint32_t left = at(picture.width, 0.72), right = at(picture.width, 0.95);
+    const uint32_t top = at(picture.height, 0.23), bottom = at(picture.height, 0.26);
+    const uint32_t area = (right - left) * (bottom - top);
+    return area == 0 ? -1 : double(Count(picture, left, top, right, bottom, test)) / area;
+}
+
+// Opens the menu for the `opening`th time and captures the window with it open.
+bool CaptureMenu(GameRun& game, const Xvfb& xvfb, size_t opening, const fs::path& shot)
+{
+    const unsigned long window = game.FindWindow();
+    const auto opened = [&] { return Occurrences(game.Output(), "game: menu, player at") >= opening; };
+    // Keyboard focus can reach the window a little after it went full screen.
+    for (int attempt = 0; attempt < 5 && window != 0 && !opened(); ++attempt)
+    {
+        Tap(xvfb, "Escape");
+        for (auto end = std::chrono::steady_clock::now() + 4s;
+             !opened() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(20ms);
+    }
+    if (!opened())
+        return false;
+    std::this_thread::sleep_for(500ms);
+    return game.CaptureWindow(window, shot);
+}
+
+// Records a run of 90 steps to the right with a jump every 30 steps, then hands it to the online module.
+constexpr const char* kRunScript = R"(#include "online.h"
+
+qo_render_scene@ overlay;
+qo_scene@ level;
+bool sent = false;
+
+void record_run( const string &in name )
+{
+    level.replay_start_recording( 0, name );
+    replay_state intents;
+    for ( int i = 0; i < 90; i++ )
+    {
+        intents.x_intent = 1;
+        intents.jump_intent = i % 30 == 0 ? 1 : 0;
+        level.replay_set_state( intents );
+        level.replay_next_frame();
+    }
+    level.replay_finish_recording();
+}
+
+void initialise()
+{
+    qo_font_builder@ fonts = qo_font_builder();
+    fonts.add_font( "DejaVuSans.ttf", "sans", 24 );
+    fonts.add_font( "DejaVuSans.ttf", "sans", 36 );
+    fonts.build_font();
+    @overlay = qo_render_scene( 2, 2 );
+    add_scene_to_renderer( overlay );
+    online.create( overlay );
+    // Saved and read back, so that the scene knows its file's identity as the service does.
+    @level = qo_scene( 21, 25, "meadow" );
+    level.update();
+    for ( int x = -3; x <= 3; x++ )
+        level.set_tile( x, 2, 19, true, 0, 1, 1, 0 );
+    level.save_level();
+    level.load_level( "meadow" );
+    online.level_started( level, "meadow" );
+    online.run_finished( "meadow", 99999, 1 );
+}
+
+void main()
+{
+    online.step( get_time_delta() );
+    if ( !sent && get_user_uid() != 0 )
+    {
+        record_run( "meadow" );
+        online.run_finished( "meadow", 12345, 3 );
+        record_run( "nowhere" );
+        online.run_finished( "nowhere", 23456, 4 );
+        sent = true;
+    }
+}
+
+void draw()
+{
+    online.draw();
+    online.menu_draw();
+}
+
+void play_level( const string &in name, bool downloaded )
+{
+    print( "game: play level " + name + "\n" );
+}
+)";
+} // namespace
+
+TEST(SampleGameOnline, LogsInShowsItsPanelBesideTheMenuAndPlaysALevelHandedOverByUrl)
+{
+    GameFolder folder;
+    Prepare(folder);
+    ServiceProcess service({"--levels", (folder.root() / "content/levels2").string()});
+    ASSERT_TRUE(service.ready()) << service.Output();
+    const std::string level = LevelFile("shared by another player");
+    const HttpReply upload =
+        PostForm(service.Url("/gi/uploaderBackend.php"),
+                 {{"name", "Hillside"}, {"token", "T0ken0f16Letters"}, {"type", "1"}, {"data", level}});
+    ASSERT_EQ(upload.body, "0_Hillside-1");
+
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + (folder.root() / "data").string(),
+                                          "RAVELWICK_SERVICE_URL=" + service.Url("/")};
+    GameRun game(folder, xvfb, env);
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: logged in as guest, player 1\n", kStartDeadline))
+        << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: running", 30s)) << game.Output();
+    const fs::path shot = folder.root() / "menu.png";
+    ASSERT_TRUE(CaptureMenu(game, xvfb, 1, shot)) << game.Output();
+    EXPECT_GT(HeaderShare(shot, Teal), 0.6);
+
+    GameRun second(folder, xvfb, env, {"ravelwick://installPlay/1/Hillside"});
+    EXPECT_EQ(second.Wait(30s).exitCode, 0);
+    ASSERT_TRUE(game.process().WaitForOutput("game: play level Hillside-1 (downloaded)\n", 30s))
+        << game.Output();
+    EXPECT_EQ(TempDir::Read(folder.root() / "data/Ravelwick/user/levels/Hillside-1"), level);
+
+    const ProcessResult ended = game.Stop();
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_THAT(ended.output, HasSubstr("game: online: downloaded level Hillside-1\n"));
+    EXPECT_THAT(ended.output, Not(HasSubstr("offline")));
+}
+
+TEST(SampleGameOnline, AFinishedRunGoesOutSignedWithItsReplayAndComesBackInTheScoreList)
+{
+    GameFolder folder;
+    folder.CopyFromRepo("content/shaders");
+    for (const char* script : {"online.h", "score_board.h"})
+        folder.CopyFromRepo(std::string("content_src/scripts/source/") + script);
+    folder.Write("content_src/scripts/source/main.cpp", kRunScript);
+    folder.CopyTree("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "content_src/fonts/DejaVuSans.ttf");
+    ServiceProcess service({"--levels", (folder.root() / "content/levels2").string()});
+    ASSERT_TRUE(service.ready()) << service.Output();
+
+    Xvfb xvfb("1280x720x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameRun game(
+        folder, xvfb,
+        {"XDG_DATA_HOME=" + (folder.root() / "data").string(), "RAVELWICK_SERVICE_URL=" + service.Url("/")});
+    ASSERT_TRUE(
+        game.process().WaitForOutput("game: online: scores of meadow: Your best: #1 of 1\n", kStartDeadline))
+        << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: run on nowhere not accepted", 30s))
+        << game.Output();
+    const ProcessResult ended = game.Stop();
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    const std::string& output = ended.output;
+    // A run that ends before the login is not sent at all; one on a level the service has no file of is
+    // refused by it.
+    EXPECT_THAT(output, HasSubstr("game: online: run on meadow in 99.99 s not sent, not logged in yet\n"));
+    EXPECT_THAT(output, HasSubstr("game: online: run on meadow accepted, replay 1\n"));
+    EXPECT_THAT(output, HasSubstr("game: online: run on nowhere not accepted: Unknown level.\n"));
+    EXPECT_THAT(output, HasSubstr("game: online: 1. guest   12.34 s   3 coins\n"));
+
+    // What the service keeps, read by the engine's own parsers.
+    EngineClient client(service.Url("/"));
+    const RequestRef scores = client.Send("backend1/get_scores.php", {{"level", "meadow"}});
+    const ScoreLists lists = ReadScoreLists(*scores);
+    ASSERT_EQ(lists.parsed, 1u);
+    ASSERT_EQ(lists.lists[2].size(), 1u);
+    const http_score& best = lists.lists[2][0];
+    EXPECT_EQ(best.user_name, "guest");
+    EXPECT_EQ(best.time, 12345u);
+    EXPECT_EQ(best.score1, 3u);
+    EXPECT_EQ(best.replay_uid, 1u);
+
+    const RequestRef download = client.Send("backend1/get_replay.php", {{"replay", "1"}});
+    Replay replay;
+    ASSERT_EQ(LoadReplayFromRequest(replay, *download), 1u);
+    EXPECT_EQ(replay.GetLevelName(), "meadow");
+    EXPECT_EQ(replay.GetUserName(), "guest");
+    // The 90 recorded steps and the one that ends the recording.
+    EXPECT_EQ(replay.GetRecordedFrames(), 91u);
+}
+
+TEST(SampleGameOnline, WithoutTheServiceItSaysOnceInItsMenuThatItIsOffline)
+{
+    GameFolder folder;
+    Prepare(folder);
+    const ClosedPort closed;
+    Xvfb xvfb("1920x1080x24");
+    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
+    GameRun game(
+        folder, xvfb,
+        {"XDG_DATA_HOME=" + (folder.root() / "data").string(), "RAVELWICK_SERVICE_URL=" + closed.Url()});
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: offline", kStartDeadline)) << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: running", 30s)) << game.Output();
+    const fs::path shot = folder.root() / "menu.png";
+    ASSERT_TRUE(CaptureMenu(game, xvfb, 1, shot)) << game.Output();
+    EXPECT_GT(HeaderShare(shot, Red), 0.6);
+    // Past the engine's login retry time, with the menu closed and opened again, nothing more is said.
+    Tap(xvfb, "Escape");
+    std::this_thread::sleep_for(6s);
+    ASSERT_TRUE(CaptureMenu(game, xvfb, 2, shot)) << game.Output();
+    EXPECT_GT(HeaderShare(shot, Red), 0.6);
+
+    const ProcessResult ended = game.Stop();
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_EQ(Occurrences(ended.output, "game: online: offline, the online service is not reachable\n"), 1u)
+        << ended.output;
+    // One request, refused at once; no login is left retrying.
+    EXPECT_EQ(Occurrences(ended.output, "HTTP request to "), 1u) << ended.output;
+    EXPECT_THAT(ended.output, Not(HasSubstr("logging in")));
+    EXPECT_THAT(ended.output, Not(HasSubstr("LOGGED IN")));
+}
