@@ -23,8 +23,8 @@ qo_text_field ref online_text( uint size, uint colour, uint width )
 	return t;
 }
 
-// The game's side of the online service: the account, the score list, uploads and levels handed over by
-// URL. Every call here returns at once; the game plays the same without the service.
+// The game's side of the online service: the account, the score list, finished runs and levels handed
+// over by URL. Every call here returns at once; the game plays the same without the service.
 //
 // The player is logged in as the guest by itself, once a first score-list request shows that the service
 // answers: without a service no login is left pending (the engine would retry it for ever).
