@@ -234,31 +234,49 @@ TEST(SampleGameOnline, AFinishedRunGoesOutSignedWithItsReplayAndComesBackInTheSc
 
 TEST(SampleGameOnline, WithoutTheServiceItSaysOnceInItsMenuThatItIsOffline)
 {
+    // Nothing listens at the service's address, or a web server that is not the service answers there (with
+    // 404 to every path).
+    const ClosedPort closed;
+    LoopbackServer stranger;
+    ASSERT_TRUE(stranger.ready());
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        size_t failedTransfers;
+    };
+    const Case cases[] = {{"nothing listening", closed.Url(), 1}, {"another web server", stranger.Url(), 0}};
+
     GameFolder folder;
     Prepare(folder);
-    const ClosedPort closed;
     Xvfb xvfb("1920x1080x24");
     ASSERT_TRUE(xvfb.ready()) << xvfb.error();
-    GameRun game(
-        folder, xvfb,
-        {"XDG_DATA_HOME=" + (folder.root() / "data").string(), "RAVELWICK_SERVICE_URL=" + closed.Url()});
-    ASSERT_TRUE(game.process().WaitForOutput("game: online: offline", kStartDeadline)) << game.Output();
-    ASSERT_TRUE(game.process().WaitForOutput("game: running", 30s)) << game.Output();
-    const fs::path shot = folder.root() / "menu.png";
-    ASSERT_TRUE(CaptureMenu(game, xvfb, 1, shot)) << game.Output();
-    EXPECT_GT(HeaderShare(shot, Red), 0.6);
-    // Past the engine's login retry time, with the menu closed and opened again, nothing more is said.
-    Tap(xvfb, "Escape");
-    std::this_thread::sleep_for(6s);
-    ASSERT_TRUE(CaptureMenu(game, xvfb, 2, shot)) << game.Output();
-    EXPECT_GT(HeaderShare(shot, Red), 0.6);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameRun game(
+            folder, xvfb,
+            {"XDG_DATA_HOME=" + (folder.root() / "data").string(), "RAVELWICK_SERVICE_URL=" + c.url});
+        ASSERT_TRUE(game.process().WaitForOutput("game: online: offline", kStartDeadline)) << game.Output();
+        ASSERT_TRUE(game.process().WaitForOutput("game: running", 30s)) << game.Output();
+        const fs::path shot = folder.root() / "menu.png";
+        ASSERT_TRUE(CaptureMenu(game, xvfb, 1, shot)) << game.Output();
+        EXPECT_GT(HeaderShare(shot, Red), 0.6);
+        // Past the engine's login retry time, with the menu closed and opened again, nothing more is said.
+        Tap(xvfb, "Escape");
+        std::this_thread::sleep_for(6s);
+        ASSERT_TRUE(CaptureMenu(game, xvfb, 2, shot)) << game.Output();
+        EXPECT_GT(HeaderShare(shot, Red), 0.6);
 
-    const ProcessResult ended = game.Stop();
-    EXPECT_EQ(ended.exitCode, 0) << ended.output;
-    EXPECT_EQ(Occurrences(ended.output, "game: online: offline, the online service is not reachable\n"), 1u)
-        << ended.output;
-    // One request, refused at once; no login is left retrying.
-    EXPECT_EQ(Occurrences(ended.output, "HTTP request to "), 1u) << ended.output;
-    EXPECT_THAT(ended.output, Not(HasSubstr("logging in")));
-    EXPECT_THAT(ended.output, Not(HasSubstr("LOGGED IN")));
+        const ProcessResult ended = game.Stop();
+        EXPECT_EQ(ended.exitCode, 0) << ended.output;
+        EXPECT_EQ(Occurrences(ended.output, "game: online: offline, the online service is not reachable\n"),
+                  1u)
+            << ended.output;
+        // One request and no login left retrying.
+        EXPECT_EQ(Occurrences(ended.output, "HTTP request to "), c.failedTransfers) << ended.output;
+        EXPECT_THAT(ended.output, Not(HasSubstr("logging in")));
+        EXPECT_THAT(ended.output, Not(HasSubstr("LOGGED IN")));
+    }
+    EXPECT_EQ(stranger.Received().size(), 1u);
 }

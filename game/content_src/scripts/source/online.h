@@ -27,7 +27,8 @@ qo_text_field ref online_text( uint size, uint colour, uint width )
 // over by URL. Every call here returns at once; the game plays the same without the service.
 //
 // The player is logged in as the guest by itself, once a first score-list request shows that the service
-// answers: without a service no login is left pending (the engine would retry it for ever).
+// answers: without a service no login is left pending (the engine would retry it for ever), and the game
+// says once that it is offline.
 class Online
 {
 	qo_render_scene_ptr( scene );

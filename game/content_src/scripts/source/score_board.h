@@ -17,7 +17,8 @@ class ScoreBoard
 	string level;
 	array<string> rows;
 	string summary;
-	// The last reply had bytes in it: the service is there, whatever it said.
+	// The last reply was a score list reply, whatever it said: the service is there. Another program on its
+	// address answers too, but not with this.
 	bool answered;
 
 	ScoreBoard()
@@ -43,7 +44,8 @@ class ScoreBoard
 	{
 		if ( request is NULL || request.get_state() == 0 )
 			return false;
-		answered = request.get_result_string().length() > 0;
+		string reply = request.get_result_string();
+		answered = reply.length() >= 6 && reply.substr( 0, 6 ) == "VX_GSC";
 		// A request for no level only tells whether the service is there.
 		if ( level.length() > 0 )
 			read( request );
