@@ -17,9 +17,11 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace sample_game;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace fs = std::filesystem;
@@ -228,8 +230,19 @@ TEST(SampleGameOnline, AFinishedRunGoesOutSignedWithItsReplayAndComesBackInTheSc
     ASSERT_EQ(LoadReplayFromRequest(replay, *download), 1u);
     EXPECT_EQ(replay.GetLevelName(), "meadow");
     EXPECT_EQ(replay.GetUserName(), "guest");
-    // The 90 recorded steps and the one that ends the recording.
+    // The 90 recorded steps and the one that ends the recording, played back as the script ran them.
     EXPECT_EQ(replay.GetRecordedFrames(), 91u);
+    replay.StartPlayback();
+    std::vector<int> jumps;
+    int running = 0;
+    for (int step = 0; step < 90; ++step, replay.StepInputChannels())
+    {
+        running += replay.GetState().x_intent == 1 ? 1 : 0;
+        if (replay.GetState().jump_intent == 1)
+            jumps.push_back(step);
+    }
+    EXPECT_EQ(running, 90);
+    EXPECT_THAT(jumps, ElementsAre(0, 30, 60));
 }
 
 TEST(SampleGameOnline, WithoutTheServiceItSaysOnceInItsMenuThatItIsOffline)
