@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A run through the level takes some 25 s of game time; slow sanitizer frames stretch it.
+constexpr auto kRunDeadline = 240s;
+
 size_t Occurrences(const std::string& text, const std::string& needle)
 {
     size_t n = 0;
@@ -146,13 +150,15 @@ void play_level( const string &in name, bool downloaded )
 )";
 } // namespace
 
-TEST(SampleGameOnline, LogsInShowsItsPanelBesideTheMenuAndPlaysALevelHandedOverByUrl)
+TEST(SampleGameOnline, ARunThroughTheLevelReachesTheScoreListAndALevelHandedOverByUrlIsPlayed)
 {
     GameFolder folder;
     Prepare(folder);
     ServiceProcess service({"--levels", (folder.root() / "content/levels2").string()});
     ASSERT_TRUE(service.ready()) << service.Output();
-    const std::string level = LevelFile("shared by another player");
+    // Another player shared the game's own level under a name of their own.
+    const std::string level = TempDir::Read(folder.root() / "content/levels2/thornfield");
+    ASSERT_FALSE(level.empty());
     const HttpReply upload =
         PostForm(service.Url("/gi/uploaderBackend.php"),
                  {{"name", "Hillside"}, {"token", "T0ken0f16Letters"}, {"type", "1"}, {"data", level}});
@@ -165,16 +171,41 @@ TEST(SampleGameOnline, LogsInShowsItsPanelBesideTheMenuAndPlaysALevelHandedOverB
     GameRun game(folder, xvfb, env);
     ASSERT_TRUE(game.process().WaitForOutput("game: online: logged in as guest, player 1\n", kStartDeadline))
         << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: scores of thornfield: No runs yet\n", 30s))
+        << game.Output();
     ASSERT_TRUE(game.process().WaitForOutput("game: running", 30s)) << game.Output();
     const fs::path shot = folder.root() / "menu.png";
     ASSERT_TRUE(CaptureMenu(game, xvfb, 1, shot)) << game.Output();
     EXPECT_GT(HeaderShare(shot, Teal), 0.6);
+    ASSERT_TRUE(TapUntil(game, xvfb, "Escape", "0.2", "game: menu closed\n")) << game.Output();
+
+    // The whole level at a run and a hop; the finished run is signed with the level file's identity.
+    ASSERT_TRUE(HoldRunAndJump(game, xvfb)) << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: run finished in ", kRunDeadline)) << game.Output();
+    ReleaseRunAndJump(xvfb);
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: run on thornfield accepted, replay 1\n", 30s))
+        << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: scores of thornfield: Your best: #1 of 1\n", 30s))
+        << game.Output();
+    unsigned timeMs = 0, coins = 0;
+    const std::string finished = LastLineAfter(game.Output(), "game: run finished in ");
+    ASSERT_EQ(std::sscanf(finished.c_str(), "%*u steps, time %u ms, coins %u", &timeMs, &coins), 2)
+        << finished;
+    const RequestRef scores =
+        EngineClient(service.Url("/")).Send("backend1/get_scores.php", {{"level", "thornfield"}});
+    const ScoreLists lists = ReadScoreLists(*scores);
+    ASSERT_EQ(lists.lists[2].size(), 1u);
+    EXPECT_EQ(lists.lists[2][0].time, timeMs);
+    EXPECT_EQ(lists.lists[2][0].score1, coins);
 
     GameRun second(folder, xvfb, env, {"ravelwick://installPlay/1/Hillside"});
     EXPECT_EQ(second.Wait(30s).exitCode, 0);
     ASSERT_TRUE(game.process().WaitForOutput("game: play level Hillside-1 (downloaded)\n", 30s))
         << game.Output();
     EXPECT_EQ(TempDir::Read(folder.root() / "data/Ravelwick/user/levels/Hillside-1"), level);
+    ASSERT_TRUE(game.process().WaitForOutput("game: run started on Hillside-1\n", 30s)) << game.Output();
+    ASSERT_TRUE(game.process().WaitForOutput("game: online: scores of Hillside-1: No runs yet\n", 30s))
+        << game.Output();
 
     const ProcessResult ended = game.Stop();
     EXPECT_EQ(ended.exitCode, 0) << ended.output;

@@ -97,6 +97,7 @@ void initialise()
 	hud.create( overlay );
 	menu.create( overlay );
 	online.create( overlay );
+	online.level_started( world.level, world.level_name );
 	start_audio();
 	set_input_game();
 	print( "game: run " + stats_persist.runs + ", music " + menu.percent( config_persist.music_volume ) +
@@ -304,4 +305,5 @@ void play_level( const string &in name, bool downloaded )
 	print( "game: play level " + name + ( downloaded ? " (downloaded)\n" : "\n" ) );
 	menu.open = false;
 	run.play_level( name, downloaded );
+	online.level_started( world.level, world.level_name );
 }

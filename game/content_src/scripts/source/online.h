@@ -75,8 +75,8 @@ class Online
 		update_status();
 	}
 
-	// The game started a run on a level: the score list becomes that level's, and a finished run is sent
-	// with the replay that `played` recorded.
+	// The game plays this level (after create, and again whenever it loads another): the score list becomes
+	// that level's, and a finished run is sent with the replay that `played` recorded.
 	void level_started( qo_scene ref played, const string &in name )
 	{
 		@level_scene = played;
