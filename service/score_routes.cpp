@@ -3,12 +3,28 @@
 #include "service/service_replies.h"
 #include "service/service_server.h"
 #include "service/signed_score.h"
+#include "world/level_files/level_hash.h"
 
 #include <httplib.h>
 
 namespace
 {
 constexpr const char* kBadForm = "2_The request is not a valid form.";
+
+// A level shared through this service is played under the file name the game saves it as, "<name>-<id>",
+// and known by the hash of the bytes it was shared with.
+std::string SharedLevelIdentity(ServiceStore& store, const std::string& level)
+{
+    const size_t dash = level.rfind('-');
+    if (dash == std::string::npos)
+        return {};
+    const auto id = ParseDecimal(std::string_view(level).substr(dash + 1));
+    const auto shared = id ? store.FindLevel(*id) : std::nullopt;
+    if (!shared || shared->name != level.substr(0, dash))
+        return {};
+    return LevelIdentityText(
+        HashLevelBytes(reinterpret_cast<const uint8_t*>(shared->data.data()), shared->data.size()));
+}
 } // namespace
 
 // Fields: "level", and "user" (a user id) for that player's own entries and ranks.
@@ -54,7 +70,9 @@ void ServiceServer::SubmitScore(const httplib::Request& request, httplib::Respon
     const std::string loginKey = form.Value("v1");
     if (!account || account->sessionKey.empty() || loginKey != account->sessionKey)
         return ReplyText(response, "7_Not logged in.");
-    const std::string identity = config_.levelIdentity ? config_.levelIdentity(fields.level) : std::string();
+    std::string identity = config_.levelIdentity ? config_.levelIdentity(fields.level) : std::string();
+    if (identity.empty())
+        identity = SharedLevelIdentity(store_, fields.level);
     if (identity.empty())
         return ReplyText(response, "5_Unknown level.");
     if (!SignatureMatches(form.Value("v0"), fields, loginKey, identity))

@@ -1,6 +1,7 @@
 #include "tests/service/service_client.h"
 
 #include "world/level_control/level_control.h"
+#include "world/level_files/level_hash.h"
 #include "world/level_files/level_identity.h"
 #include "world/scene/scene.h"
 
@@ -281,5 +282,37 @@ TEST_F(ServiceScoresTest, ASignedScoreForARealLevelFileIsCheckedAgainstThatFile)
     ASSERT_NE(saveLevel(6), identity);
     EXPECT_EQ(Submit(ann, "meadow", {5, 5, 800}, {}, identity), "6_The score's signature does not match.");
     EXPECT_THAT(Names(Scores("meadow").lists[0]), ElementsAre("ann#1@900"));
+}
+
+// A level shared through the service is played under "<name>-<id>" and signed with the hash of the file the
+// game downloaded, which is the file that was shared.
+TEST_F(ServiceScoresTest, AScoreOnALevelSharedThroughTheServiceIsCheckedAgainstTheSharedFile)
+{
+    const std::string level = LevelFile("hills");
+    ASSERT_EQ(Engine().SendText(
+                  "/gi/uploaderBackend.php",
+                  {{"name", "Green Hills"}, {"token", "AbCdEf0123456789"}, {"type", "1"}, {"data", level}}),
+              "0_Green Hills-1");
+    const std::string identity =
+        LevelIdentityText(HashLevelBytes(reinterpret_cast<const uint8_t*>(level.data()), level.size()));
+
+    const Player ann = Join("ann");
+    EXPECT_THAT(Submit(ann, "Green Hills-1", {5, 5, 900}, {}, identity), StartsWith("0_"));
+    struct Case
+    {
+        const char* level;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"Green Hills-2", "5_Unknown level."},  // no such upload
+        {"Red Hills-1", "5_Unknown level."},    // the upload has another name
+        {"Green Hills", "5_Unknown level."},    // no id
+        {"Green Hills-1x", "5_Unknown level."}, // not an id
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Submit(ann, c.level, {5, 5, 900}, {}, identity), c.reply) << c.level;
+    EXPECT_EQ(Submit(ann, "Green Hills-1", {5, 5, 800}, {}, "00000000deadbeef"),
+              "6_The score's signature does not match.");
+    EXPECT_THAT(Names(Scores("Green Hills-1").lists[0]), ElementsAre("ann#1@900"));
 }
 } // namespace
