@@ -1,10 +1,8 @@
-#include "tests/support/game_run.h"
+#include "tests/e2e/script_game.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -57,24 +55,11 @@ void draw()
 
 TEST(Filth, AScriptSetsAndThrowsFilthAndReadsItBack)
 {
-    Xvfb xvfb("1280x800x24");
-    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
-    GameFolder folder;
-    folder.CopyFromRepo("content/shaders");
-    folder.Write("content_src/scripts/source/main.cpp", kFilthScript);
-    GameRun run(folder, xvfb, {"XDG_DATA_HOME=" + (folder.root() / "data").string()});
-    const ProcessResult result = run.Wait(60s);
-    ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    const char* expected[] = {
-        "filth: set 1 1000 changes 1 1 emitters 1\n",
-        "filth: covered sides 1 0200\n",
-        "filth: thrown 4 tops 2221200 wall 0000 changes 4\n",
-        "filth: next step changes 0\n",
-    };
-    for (const char* line : expected)
-    {
-        EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
-    }
-    EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+    ScriptGame game(kFilthScript);
+    ExpectLines(game.Run(), {
+                                "filth: set 1 1000 changes 1 1 emitters 1\n",
+                                "filth: covered sides 1 0200\n",
+                                "filth: thrown 4 tops 2221200 wall 0000 changes 4\n",
+                                "filth: next step changes 0\n",
+                            });
 }

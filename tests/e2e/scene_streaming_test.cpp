@@ -1,11 +1,9 @@
-#include "tests/support/game_run.h"
+#include "tests/e2e/script_game.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -66,20 +64,13 @@ void draw()
 
 TEST(SceneStreaming, TilesSurviveTheCameraLeavingAndComingBack)
 {
-    Xvfb xvfb("1280x800x24");
-    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
-    GameFolder folder;
-    folder.CopyFromRepo("content/shaders");
-    folder.Write("content_src/scripts/source/main.cpp", kSceneScript);
-    GameRun run(folder, xvfb, {"XDG_DATA_HOME=" + (folder.root() / "data").string()});
-    const ProcessResult result = run.Wait(60s);
-    ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("scene: camera 0 0 1 0\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("scene: before 34567\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("scene: away .....\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("scene: back 34567 uid 7\n"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+    ScriptGame game(kSceneScript);
+    ExpectLines(game.Run(), {
+                                "scene: camera 0 0 1 0\n",
+                                "scene: before 34567\n",
+                                "scene: away .....\n",
+                                "scene: back 34567 uid 7\n",
+                            });
     // A level scene makes sure the game's level folder is there to save into.
-    EXPECT_TRUE(std::filesystem::is_directory(folder.root() / "content" / "levels2"));
+    EXPECT_TRUE(std::filesystem::is_directory(game.folder().root() / "content" / "levels2"));
 }

@@ -1,10 +1,8 @@
-#include "tests/support/game_run.h"
+#include "tests/e2e/script_game.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -53,24 +51,11 @@ void draw()
 
 TEST(TileCollision, AScriptLandsABoxPushesItAndCastsARay)
 {
-    Xvfb xvfb("1280x800x24");
-    ASSERT_TRUE(xvfb.ready()) << xvfb.error();
-    GameFolder folder;
-    folder.CopyFromRepo("content/shaders");
-    folder.Write("content_src/scripts/source/main.cpp", kCollisionScript);
-    GameRun run(folder, xvfb, {"XDG_DATA_HOME=" + (folder.root() / "data").string()});
-    const ProcessResult result = run.Wait(60s);
-    ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    const char* expected[] = {
-        "collision: landed at 152 on frame 8, solid 0 192 0 0\n",
-        "collision: wall solid 144 0 -90 -90\n",
-        "collision: nothing empty -40 0 0 0\n",
-        "collision: ray -3 3 solid -120 168 45 45\n",
-    };
-    for (const char* line : expected)
-    {
-        EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
-    }
-    EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+    ScriptGame game(kCollisionScript);
+    ExpectLines(game.Run(), {
+                                "collision: landed at 152 on frame 8, solid 0 192 0 0\n",
+                                "collision: wall solid 144 0 -90 -90\n",
+                                "collision: nothing empty -40 0 0 0\n",
+                                "collision: ray -3 3 solid -120 168 45 45\n",
+                            });
 }
