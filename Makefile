@@ -7,7 +7,7 @@ TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps fonts build run service test bench tsan fuzz clean
+.PHONY: deps fonts build run service test bench bench-instructions tsan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -48,9 +48,14 @@ test: deps fonts $(TEST_DIR)/build.ninja
 $(BENCH_DIR)/build.ninja:
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELWICK_TESTS=OFF -DRAVELWICK_BENCH=ON
 
+# Instruction counts take minutes under callgrind: bench-instructions runs them, bench leaves them out.
 bench: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $$b --benchmark_filter=-Instructions; done
+
+bench-instructions: deps $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/bench_sprites_vs_love --benchmark_filter=Instructions
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELWICK_TSAN=ON

@@ -1,14 +1,23 @@
 // Frames per second on llvmpipe at a fixed count of moving 32 x 32 sprites, measured in one run for
-// three programs, each on its own Xvfb screen: the whole engine (a script drawing N sprites each frame
-// through a sprite buffer), the plain floor (bench/sprite_floor: bare OpenGL, one buffer, one draw, no
-// depth, no offscreen target) and LÖVE drawing the same picture N times. Reports the three rates and the
-// engine's ratio to each, in frames per second and in processor time per frame (all threads). The
-// machine may be busy, so the programs take turns for a few rounds and each keeps its best round.
+// three programs, each on its own 1200 x 675 Xvfb screen. All three draw the same 1200 x 675 picture
+// (N balls over black) and present it in a 1200 x 675 window, so each clears, shades and presents the
+// same pixels:
+// - the engine: a script draws N sprites each frame through a sprite buffer into its 1200 x 675 view
+//   (depth buffer, offscreen view target copied onto the window); it asks for full screen from the
+//   start, so its window takes the screen's size and the view fills it without letterbox bars;
+// - the plain floor (bench/sprite_floor): bare OpenGL, one buffer, one draw, no depth, no offscreen
+//   target, drawing straight into its 1200 x 675 window;
+// - LÖVE drawing the same ball N times in a 1200 x 675 window.
+// Reports the three rates and the engine's ratio to each, in frames per second and in processor time
+// per frame (all threads), and prints each program's window size. The machine may be busy, so the
+// programs take turns for a few rounds and each keeps its best round. Instructions per frame, which do
+// not depend on the machine's load, come from scripts/instructions-per-frame (`make bench-instructions`).
 
 #include "bench/repository.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,6 +35,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 constexpr uint32_t kSide = 32;
+constexpr const char* kScreen = "1200x675x24";
 constexpr int kRounds = 3;
 constexpr auto kWarmUp = std::chrono::milliseconds(1500);
 constexpr auto kMeasure = std::chrono::milliseconds(3000);
@@ -120,6 +131,14 @@ public:
 
     pid_t Pid() const { return pid_; }
 
+    // Whether the child has ended (then it is reaped and not signalled again).
+    bool Ended()
+    {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) != 0)
+            pid_ = -1;
+        return pid_ <= 0;
+    }
+
 private:
     pid_t pid_ = -1;
     int fd_ = -1;
@@ -181,6 +200,35 @@ double ProcessorMilliseconds(pid_t pid)
             system = std::stoull(field);
     }
     return double(user + system) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The size of the one window shown on a display ("none" when there is none, "several" when more).
+std::string WindowSize(const std::string& displayName)
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return "unknown";
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::string size = "none";
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable)
+                continue;
+            size = size == "none" ? std::to_string(attributes.width) + "x" + std::to_string(attributes.height)
+                                  : "several";
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return size;
 }
 
 struct Rate
@@ -298,54 +346,102 @@ end
 )";
 }
 
-void SpriteFrames(benchmark::State& state)
+// The three programs set up to draw N sprites in a private folder, removed again at the end.
+class Programs
 {
-    const uint32_t count = uint32_t(state.range(0));
-    const fs::path repo = RepositoryRoot();
-    const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
-    const fs::path exe = build / "app" / "ravelwick";
-    const fs::path floorExe = build / "bench" / "sprite_floor";
-    if (!fs::exists(exe) || !fs::exists(floorExe))
+public:
+    explicit Programs(uint32_t count)
     {
-        state.SkipWithError(
-            ("no game executable at " + exe.string() + " or no floor at " + floorExe.string()).c_str());
-        return;
-    }
-    const fs::path work = fs::temp_directory_path() / ("ravelwick-bench-" + std::to_string(::getpid()));
-    fs::create_directories(work / "game/content_src/sprites/bench");
-    fs::create_directories(work / "game/content");
-    fs::create_directories(work / "game/content_src/scripts/source");
-    fs::create_directories(work / "love");
-    fs::create_directories(work / "home");
-    fs::copy(repo / "game/content/shaders", work / "game/content/shaders",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    {
+        const fs::path repo = RepositoryRoot();
+        const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
+        const fs::path exe = build / "app" / "ravelwick";
+        const fs::path floorExe = build / "bench" / "sprite_floor";
+        if (!fs::exists(exe) || !fs::exists(floorExe))
+        {
+            error = "no game executable at " + exe.string() + " or no floor at " + floorExe.string();
+            return;
+        }
+        fs::create_directories(work_ / "game/content_src/sprites/bench");
+        fs::create_directories(work_ / "game/content");
+        fs::create_directories(work_ / "game/content_src/scripts/source");
+        fs::create_directories(work_ / "love");
+        fs::create_directories(work_ / "home");
+        // A game started under a runtime folder where another one runs hands its command line over and
+        // exits: the benchmark's game gets a folder of its own.
+        fs::create_directories(work_ / "run");
+        fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy(repo / "game/content/shaders", work_ / "game/content/shaders",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         qoImage ball;
         ball.Create(kSide, kSide);
         for (uint32_t y = 0; y < kSide; ++y)
             for (uint32_t x = 0; x < kSide; ++x)
                 ball.SetPixel(x, y, Texel(x, y));
-        write_png_file(ball, (work / "game/content_src/sprites/bench/ball0001.png").string());
+        write_png_file(ball, (work_ / "game/content_src/sprites/bench/ball0001.png").string());
+        std::ofstream(work_ / "love/conf.lua") << "function love.conf(t)\n  t.window.width = 1200\n"
+                                                  "  t.window.height = 675\n  t.window.vsync = 0\nend\n";
+        std::ofstream(work_ / "game/content_src/scripts/source/main.cpp") << EngineScript(count);
+        std::ofstream(work_ / "love/main.lua") << LoveScript(count);
+        fs::copy_file(exe, work_ / "game/ravelwick", fs::copy_options::overwrite_existing);
+        engine = {{(work_ / "game/ravelwick").string()}, work_ / "game"};
+        plain = {{floorExe.string(), std::to_string(count)}, work_};
+        love = {{"love", (work_ / "love").string()}, work_};
     }
-    std::ofstream(work / "love/conf.lua") << "function love.conf(t)\n  t.window.width = 1200\n"
-                                             "  t.window.height = 675\n  t.window.vsync = 0\nend\n";
-    std::ofstream(work / "game/content_src/scripts/source/main.cpp") << EngineScript(count);
-    std::ofstream(work / "love/main.lua") << LoveScript(count);
-    fs::copy_file(exe, work / "game/ravelwick", fs::copy_options::overwrite_existing);
-    const std::vector<std::string> env = {
-        "XDG_DATA_HOME=" + (work / "home").string(), "XDG_CONFIG_HOME=" + (work / "home").string(),
-        "RAVELWICK_NO_MESSAGE_BOXES=1", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
-
-    // One program's rate on a fresh X server.
-    auto run = [&](const char* name, const std::vector<std::string>& argv, const fs::path& cwd)
+    ~Programs()
     {
-        XServer x("1200x800x24");
-        std::vector<std::string> childEnv = env;
-        childEnv.push_back("DISPLAY=" + x.display);
-        Child child(argv, childEnv, cwd);
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+    Programs(const Programs&) = delete;
+    Programs& operator=(const Programs&) = delete;
+
+    struct Command
+    {
+        std::vector<std::string> argv;
+        fs::path cwd;
+    };
+    Command engine;
+    Command plain;
+    Command love;
+    std::string error;
+    const fs::path& Work() const { return work_; }
+    std::vector<std::string> Environment(const std::string& display) const
+    {
+        return {"DISPLAY=" + display,
+                "XDG_DATA_HOME=" + (work_ / "home").string(),
+                "XDG_CONFIG_HOME=" + (work_ / "home").string(),
+                "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
+                "RAVELWICK_NO_MESSAGE_BOXES=1",
+                "SDL_AUDIODRIVER=dummy",
+                "ALSOFT_DRIVERS=null"};
+    }
+
+private:
+    fs::path work_ = fs::temp_directory_path() / ("ravelwick-bench-" + std::to_string(::getpid()));
+};
+
+double Ratio(double a, double b)
+{
+    return b == 0.0 ? 0.0 : a / b;
+}
+
+void SpriteFrames(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    const Programs programs(count);
+    if (!programs.error.empty())
+    {
+        state.SkipWithError(programs.error.c_str());
+        return;
+    }
+    // One program's rate on a fresh X server.
+    auto run = [&](const char* name, const Programs::Command& command)
+    {
+        XServer x(kScreen);
+        Child child(command.argv, programs.Environment(x.display), command.cwd);
         const Rate rate = MeasureRate(child);
-        std::fprintf(stderr, "%s %u sprites: %.1f fps, %.1f ms processor time per frame\n", name, count,
-                     rate.fps, rate.cpuMsPerFrame);
+        std::fprintf(stderr, "%s %u sprites in a %s window: %.1f fps, %.1f ms processor time per frame\n",
+                     name, count, WindowSize(x.display).c_str(), rate.fps, rate.cpuMsPerFrame);
         return rate;
     };
     // Each program's best round: the highest rate and the least processor time.
@@ -363,23 +459,106 @@ void SpriteFrames(benchmark::State& state)
     {
         for (int round = 0; round < kRounds; ++round)
         {
-            keepBest(engine, run("engine", {(work / "game/ravelwick").string()}, work / "game"));
-            keepBest(plain, run("floor", {floorExe.string(), std::to_string(count)}, work));
-            keepBest(love, run("love", {"love", (work / "love").string()}, work));
+            keepBest(engine, run("engine", programs.engine));
+            keepBest(plain, run("floor", programs.plain));
+            keepBest(love, run("love", programs.love));
         }
     }
-    auto ratio = [](double a, double b) { return b == 0.0 ? 0.0 : a / b; };
     state.counters["engine_fps"] = engine.fps;
     state.counters["floor_fps"] = plain.fps;
     state.counters["love_fps"] = love.fps;
-    state.counters["engine_over_floor"] = ratio(engine.fps, plain.fps);
-    state.counters["engine_over_love"] = ratio(engine.fps, love.fps);
+    state.counters["engine_over_floor"] = Ratio(engine.fps, plain.fps);
+    state.counters["engine_over_love"] = Ratio(engine.fps, love.fps);
     // The same comparison in processor time per frame (greater is better for the engine).
-    state.counters["cpu_floor_over_engine"] = ratio(plain.cpuMsPerFrame, engine.cpuMsPerFrame);
-    state.counters["cpu_love_over_engine"] = ratio(love.cpuMsPerFrame, engine.cpuMsPerFrame);
-    std::error_code ignored;
-    fs::remove_all(work, ignored);
+    state.counters["cpu_floor_over_engine"] = Ratio(plain.cpuMsPerFrame, engine.cpuMsPerFrame);
+    state.counters["cpu_love_over_engine"] = Ratio(love.cpuMsPerFrame, engine.cpuMsPerFrame);
+}
+
+// The instructions one callgrind dump counted (its "summary:" line), 0 when it has none.
+double DumpedInstructions(const fs::path& dump)
+{
+    std::ifstream in(dump);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("summary:", 0) == 0)
+            return std::strtod(line.c_str() + 8, nullptr);
+    return 0.0;
+}
+
+// Instructions per frame of one program under callgrind, with llvmpipe on the drawing thread alone:
+// callgrind dumps what all threads ran before each buffer swap, so each dump is one frame. The first
+// frames (start-up, shaders compiled on first use) are skipped and the next ones averaged. Does not
+// depend on how busy the machine is; 0 when the program did not get that far.
+double InstructionsPerFrame(const Programs& programs, const char* name, const Programs::Command& command)
+{
+    constexpr int kSkipped = 4;
+    constexpr int kMeasured = 4;
+    XServer x(kScreen);
+    const fs::path dumps = programs.Work() / (std::string("callgrind-") + name);
+    fs::create_directories(dumps);
+    std::vector<std::string> argv = {
+        "valgrind",        "--tool=callgrind",         "--dump-before=SDL_GL_SwapWindow",
+        "--dump-instr=no", "--smc-check=all-non-file", "--callgrind-out-file=" + (dumps / "out.%p").string()};
+    argv.insert(argv.end(), command.argv.begin(), command.argv.end());
+    std::vector<std::string> env = programs.Environment(x.display);
+    env.push_back("LP_NUM_THREADS=0");
+    Child child(argv, env, command.cwd);
+    const std::string pid = std::to_string(child.Pid());
+    auto dump = [&](int n) { return dumps / ("out." + pid + "." + std::to_string(n)); };
+    // A dump is complete once the next one has begun.
+    const auto deadline = Clock::now() + std::chrono::minutes(20);
+    while (!fs::exists(dump(kSkipped + kMeasured + 1)))
+    {
+        if (Clock::now() > deadline)
+            return 0.0;
+        // Its output is read so that it never waits on a full pipe.
+        if (!child.ReadLine(Clock::now() + std::chrono::milliseconds(500)))
+        {
+            if (child.Ended())
+                return 0.0;
+            ::usleep(100000);
+        }
+    }
+    double sum = 0.0;
+    for (int n = kSkipped + 1; n <= kSkipped + kMeasured; ++n)
+        sum += DumpedInstructions(dump(n));
+    return sum / kMeasured;
+}
+
+// The same three programs counted in instructions per frame; slow (minutes), so `make bench` leaves it
+// out and `make bench-instructions` runs it.
+void SpriteInstructions(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    const Programs programs(count);
+    if (!programs.error.empty())
+    {
+        state.SkipWithError(programs.error.c_str());
+        return;
+    }
+    double engine = 0.0;
+    double plain = 0.0;
+    double love = 0.0;
+    for (auto _ : state)
+    {
+        // Counts do not depend on load, so the three run side by side.
+        std::thread engineRun([&] { engine = InstructionsPerFrame(programs, "engine", programs.engine); });
+        std::thread plainRun([&] { plain = InstructionsPerFrame(programs, "floor", programs.plain); });
+        love = InstructionsPerFrame(programs, "love", programs.love);
+        engineRun.join();
+        plainRun.join();
+    }
+    std::fprintf(stderr,
+                 "%u sprites, millions of instructions per frame: engine %.1f, floor %.1f, love %.1f\n",
+                 count, engine / 1e6, plain / 1e6, love / 1e6);
+    state.counters["engine_Minstr"] = engine / 1e6;
+    state.counters["floor_Minstr"] = plain / 1e6;
+    state.counters["love_Minstr"] = love / 1e6;
+    // Greater is better for the engine.
+    state.counters["instr_floor_over_engine"] = Ratio(plain, engine);
+    state.counters["instr_love_over_engine"] = Ratio(love, engine);
 }
 } // namespace
 
 BENCHMARK(SpriteFrames)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(SpriteInstructions)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
