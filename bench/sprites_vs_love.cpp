@@ -492,7 +492,9 @@ double DumpedInstructions(const fs::path& dump)
 double InstructionsPerFrame(const Programs& programs, const char* name, const Programs::Command& command)
 {
     constexpr int kSkipped = 4;
-    constexpr int kMeasured = 4;
+    // Frames differ in what a script's garbage collector or the logic thread did in them: a dozen even
+    // that out.
+    constexpr int kMeasured = 12;
     XServer x(kScreen);
     const fs::path dumps = programs.Work() / (std::string("callgrind-") + name);
     fs::create_directories(dumps);
