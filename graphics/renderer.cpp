@@ -344,11 +344,66 @@ bool qoRenderer::CopyComposition(const RenderBatch& batch)
     {
         return false;
     }
+    if (ClientWidth() < ViewWidth() || ClientHeight() < ViewHeight())
+    {
+        return false;
+    }
     // The composition quad maps the view's texels one to one onto the window, centred; where a bar is
     // odd its edges fall on pixel centres and the rasterizer leaves the nearer row or column to the bar.
+    const uint32_t left = (ClientWidth() - ViewWidth() + 1) / 2;
+    const uint32_t top = (ClientHeight() - ViewHeight() + 1) / 2;
     TargetBackBuffer();
-    return device_->CopyToBackBufferFlipped(*view, (ClientWidth() - ViewWidth() + 1) / 2,
-                                            (ClientHeight() - ViewHeight() + 1) / 2);
+    const bool barsOnly = !backBufferCleared_ && ClearBars(left, top);
+    if (!barsOnly)
+    {
+        ClearBackBuffer();
+    }
+    if (device_->CopyToBackBufferFlipped(*view, left, top))
+    {
+        backBufferCleared_ = true;
+        return true;
+    }
+    // The quad goes over a cleared view area, as in plain frames.
+    ClearBackBuffer();
+    return false;
+}
+
+void qoRenderer::ClearBackBuffer()
+{
+    if (backBufferCleared_)
+    {
+        return;
+    }
+    backBufferCleared_ = true;
+    if (!device_->Clear(gfx::kClearTarget, 0, 1.0f, 0))
+    {
+        ShowError("Clearing failed2..", "Error");
+    }
+}
+
+bool qoRenderer::ClearBars(uint32_t left, uint32_t top)
+{
+    const uint32_t width = ClientWidth();
+    const uint32_t height = ClientHeight();
+    const uint32_t right = left + ViewWidth();
+    const uint32_t bottom = top + ViewHeight();
+    struct Bar
+    {
+        uint32_t left, top, width, height;
+    };
+    const Bar bars[] = {{0, 0, width, top},
+                        {0, bottom, width, height - bottom},
+                        {0, top, left, bottom - top},
+                        {right, top, width - right, bottom - top}};
+    for (const Bar& bar : bars)
+    {
+        if (bar.width != 0 && bar.height != 0 &&
+            !device_->ClearRect(bar.left, bar.top, bar.width, bar.height, 0))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end)
@@ -403,9 +458,12 @@ void qoRenderer::BeginFrame()
         ShowError("Clearing failed..", "Error");
     }
     TargetBackBuffer();
-    if (!device_->Clear(gfx::kClearTarget, 0, 1.0f, 0))
+    backBufferCleared_ = false;
+    // A fast frame's view is likely to be copied onto the back buffer, covering all of it but the bars:
+    // the clear waits until the composition knows.
+    if (!fastFrame_)
     {
-        ShowError("Clearing failed2..", "Error");
+        ClearBackBuffer();
     }
     device_->BeginScene();
     SetPremultipliedBlend();
@@ -500,6 +558,7 @@ bool qoRenderer::PrepareBatch(const RenderBatch& batch, bool opaqueTexels)
             break;
         case kModeComposition:
             TargetBackBuffer();
+            ClearBackBuffer();
             effect_->SetTechnique("Diffuse");
             depthTest = false;
             depthWrite = false;
@@ -549,6 +608,8 @@ void qoRenderer::DrawQuads(uint32_t firstQuad, uint32_t quadCount)
 void qoRenderer::EndFrame()
 {
     TargetBackBuffer();
+    // A frame without its composition still shows a cleared window.
+    ClearBackBuffer();
     device_->EndScene();
     device_->Present();
     if (screenshotRequest_.exchange(0, std::memory_order_relaxed) != 0)

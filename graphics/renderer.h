@@ -172,6 +172,10 @@ private:
     // The composition batch as a copy of the view onto the back buffer, where that draws the same pixels;
     // false when it must be drawn as a quad.
     bool CopyComposition(const RenderBatch& batch);
+    // The back buffer cleared whole, once a frame.
+    void ClearBackBuffer();
+    // The letterbox bars around the view at (left, top) cleared; false when a clear fails.
+    bool ClearBars(uint32_t left, uint32_t top);
     void SetPremultipliedBlend();
     void TargetTexture(RenderTexture& texture);
     void TargetBackBuffer();
@@ -192,6 +196,7 @@ private:
     RendererHost host_;
 
     bool clearViewTexture_ = true;
+    bool backBufferCleared_ = false;
     std::atomic<uint32_t> screenshotRequest_{0};
     uint8_t* screenshotPng_ = nullptr;
     uint32_t screenshotPngSize_ = 0;

@@ -110,6 +110,9 @@ public:
     // Clears the bound target and depth-stencil regardless of write masks. False when a flag names a
     // surface that is not bound.
     virtual bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) = 0;
+    // Clears the colour of a rectangle of the bound target, rows counted from its top, regardless of write
+    // masks. False when the rectangle does not fit.
+    virtual bool ClearRect(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t colour) = 0;
 
     virtual bool BeginScene() = 0;
     virtual void EndScene() = 0;

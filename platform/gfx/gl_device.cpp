@@ -85,39 +85,40 @@ private:
 class GlVertexBuffer final : public VertexBuffer
 {
 public:
-    GlVertexBuffer(GLuint name, uint32_t capacity)
-        : name_(name), capacity_(capacity), staging_(new Vertex[capacity])
-    {
-    }
+    GlVertexBuffer(GLuint name, uint32_t capacity) : name_(name), capacity_(capacity) {}
     ~GlVertexBuffer() override { glDeleteBuffers(1, &name_); }
     uint32_t Capacity() const override { return capacity_; }
-    Vertex* Lock(bool) override
+    // Vertices are written straight into the driver's store: no staging copy per frame. Discarded, the
+    // store need not wait for draws still reading the last contents; kept, what is not rewritten stays.
+    Vertex* Lock(bool discard) override
     {
-        locked_ = true;
-        return staging_.get();
+        if (locked_)
+        {
+            return nullptr;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, name_);
+        void* data = glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(capacity_) * GLsizeiptr(sizeof(Vertex)),
+                                      GL_MAP_WRITE_BIT | (discard ? GL_MAP_INVALIDATE_BUFFER_BIT : 0));
+        locked_ = data != nullptr;
+        return static_cast<Vertex*>(data);
     }
-    bool Unlock(uint32_t usedVertices) override
+    bool Unlock(uint32_t) override
     {
         if (!locked_)
         {
             return false;
         }
         locked_ = false;
-        usedVertices = std::min(usedVertices, capacity_);
         glBindBuffer(GL_ARRAY_BUFFER, name_);
-        // A new store of just the used range: the driver need not wait for draws still reading the old
-        // one, and copies no more than was written. Draws never reach past the used range.
-        glBufferData(GL_ARRAY_BUFFER,
-                     GLsizeiptr(std::max<uint32_t>(usedVertices, 1)) * GLsizeiptr(sizeof(Vertex)),
-                     staging_.get(), GL_STREAM_DRAW);
-        return glGetError() == GL_NO_ERROR;
+        // False when the store was lost while mapped: what was written is gone.
+        const bool intact = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+        return glGetError() == GL_NO_ERROR && intact;
     }
     GLuint Name() const { return name_; }
 
 private:
     GLuint name_;
     uint32_t capacity_;
-    std::unique_ptr<Vertex[]> staging_;
     bool locked_ = false;
 };
 
@@ -563,9 +564,7 @@ public:
         GLbitfield mask = 0;
         if ((flags & kClearTarget) != 0)
         {
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                         float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
+            SetClearColour(colour);
             mask |= GL_COLOR_BUFFER_BIT;
         }
         if ((flags & kClearZBuffer) != 0)
@@ -582,6 +581,36 @@ public:
         }
         glClear(mask);
         glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    bool ClearRect(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t colour) override
+    {
+        const uint32_t targetWidth = target_ != nullptr ? target_->Width() : backWidth_;
+        const uint32_t targetHeight = target_ != nullptr ? target_->Height() : backHeight_;
+        if (!hasDevice_ || left > targetWidth || top > targetHeight || width > targetWidth - left ||
+            height > targetHeight - top)
+        {
+            return false;
+        }
+        // The window's row 0 is its bottom; the framebuffer's targets keep the picture's rows in order. A
+        // clear is not rasterized, so the window keeps the clip origin it has.
+        const bool onWindow = drawsOnWindow_ && target_ == nullptr;
+        if (onWindow)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            targetDirty_ = true;
+        }
+        else if (!BindTarget())
+        {
+            return false;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(left), GLint(onWindow ? targetHeight - top - height : top), GLsizei(width),
+                  GLsizei(height));
+        SetClearColour(colour);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -880,6 +909,14 @@ private:
             targetDirty_ = false;
         }
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // Clears write every channel of a colour, whatever the blend state's write masks.
+    static void SetClearColour(uint32_t colour)
+    {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                     float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
     }
 
     void SetClipOrigin(GLenum origin)

@@ -327,6 +327,14 @@ bool RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t s
     return !Fails("Clear");
 }
 
+bool RecordingDevice::ClearRect(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t colour)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "ClearRect %u %u %u %u %08X", left, top, width, height, colour);
+    Record(text);
+    return !Fails("ClearRect");
+}
+
 bool RecordingDevice::BeginScene()
 {
     Record("BeginScene");

@@ -49,6 +49,7 @@ public:
     void SetRenderTargetBackBuffer() override;
     void SetDepthStencil(DepthStencil* surface) override;
     bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+    bool ClearRect(uint32_t left, uint32_t top, uint32_t width, uint32_t height, uint32_t colour) override;
     bool BeginScene() override;
     void EndScene() override;
     bool Present() override;

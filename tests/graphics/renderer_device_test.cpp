@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace
@@ -279,8 +280,10 @@ TEST_F(DrawBatchTest, FrameClearsOnceAndPresentsAndCapturesOnRequest)
     r.device->calls.clear();
     r.renderer->RenderFrame();
     const Calls first = r.device->calls;
+    // The view copied onto the window covers all of it but the bars: only they are cleared there.
     EXPECT_EQ(Matching(first, "Clear"),
-              (Calls{"Clear 6 00000000 1 0", "Clear 1 00000000 1 0", "Clear 1 FF000000 1 0"}));
+              (Calls{"Clear 6 00000000 1 0", "Clear 1 FF000000 1 0", "ClearRect 0 0 1200 63 00000000",
+                     "ClearRect 0 738 1200 62 00000000"}));
     EXPECT_TRUE(Contains(first, "BeginScene"));
     EXPECT_TRUE(Contains(first, "SetRenderState ZFunc 4"));
     const Calls ending(first.end() - 4, first.end());
@@ -290,7 +293,7 @@ TEST_F(DrawBatchTest, FrameClearsOnceAndPresentsAndCapturesOnRequest)
     r.renderer->RequestScreenshot();
     r.device->calls.clear();
     r.renderer->RenderFrame();
-    EXPECT_EQ(Matching(r.device->calls, "Clear").size(), 2u);
+    EXPECT_EQ(Matching(r.device->calls, "Clear").size(), 3u);
     EXPECT_TRUE(Contains(r.device->calls, "ReadRenderTarget " + view));
     EXPECT_NE(r.renderer->ScreenshotPng(), nullptr);
     EXPECT_GT(r.renderer->ScreenshotPngSize(), 8u);
@@ -351,12 +354,31 @@ TEST(RendererDevice, CompositionCopiesTheViewOrDrawsItsQuad)
     }
 }
 
-TEST_F(DrawBatchTest, ClearFailuresShowTheirMessages)
+TEST(RendererDevice, ClearFailuresShowTheirMessages)
 {
-    r.device->failing.insert("Clear");
-    r.renderer->BuildBatches();
-    r.renderer->RenderFrame();
-    EXPECT_EQ(r.messages, (Calls{"Error: Clearing failed..", "Error: Clearing failed2.."}));
+    struct Case
+    {
+        bool fast;
+        std::set<std::string> failing;
+        Calls messages;
+    };
+    const Case cases[] = {
+        {false, {"Clear"}, {"Error: Clearing failed..", "Error: Clearing failed2.."}},
+        // Bars that cannot be cleared alone fall back on the whole back buffer.
+        {true, {"Clear", "ClearRect"}, {"Error: Clearing failed..", "Error: Clearing failed2.."}},
+        // The view copied onto the back buffer needs only its bars cleared.
+        {true, {"Clear"}, {"Error: Clearing failed.."}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingRenderer r(1200, 800);
+        r.renderer->UpdateClientSize();
+        r.renderer->SetFastFrame(c.fast);
+        r.device->failing = c.failing;
+        r.renderer->BuildBatches();
+        r.renderer->RenderFrame();
+        EXPECT_EQ(r.messages, c.messages) << (c.fast ? "fast, " : "plain, ") << c.failing.size();
+    }
 }
 
 TEST_F(DrawBatchTest, EmptyClientAreaSkipsTheFrame)

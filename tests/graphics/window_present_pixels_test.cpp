@@ -1,7 +1,8 @@
 // Frames drawn straight onto the window (its origin turned to the top left) against frames drawn into a
 // framebuffer of the device's and flipped onto the window by Present, and the view copied onto the back
 // buffer against the composition quad: the window shows the same pixels, also where letterbox edges fall
-// on pixel centres. Real window on a private Xvfb, llvmpipe.
+// on pixel centres, and whatever the back buffer held before the frame is gone. Real window on a private
+// Xvfb, llvmpipe.
 
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
@@ -111,6 +112,10 @@ protected:
             const uint32_t colour = 0xFF000000u | (column & 0xFF) << 8 | (column >> 8) << 16 | 0x80;
             scene->DrawRectangle(0, 0, x, -halfHeight, x + 1, halfHeight, 0, colour);
         }
+        // What the window's back buffer held before must not show, in the bars least of all.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         renderer->BuildBatches();
         renderer->ResetQueues();
         renderer->RenderFrame();

@@ -58,7 +58,14 @@ protected:
     // Flat-colour quads, opaque, drawn in order with depth test on.
     void DrawFlat(const std::vector<ClipQuad>& quads)
     {
+        WriteFlat(quads);
+        DrawWritten(quads.size());
+    }
+
+    void WriteFlat(const std::vector<ClipQuad>& quads)
+    {
         gfx::Vertex* out = vertices_->Lock(true);
+        ASSERT_NE(out, nullptr);
         for (size_t i = 0; i < quads.size(); ++i)
         {
             const ClipQuad& q = quads[i];
@@ -75,13 +82,18 @@ protected:
             }
         }
         ASSERT_TRUE(vertices_->Unlock(uint32_t(quads.size() * 4)));
+    }
+
+    // The first quads of the vertex buffer as it stands.
+    void DrawWritten(size_t quads)
+    {
         device_->SetVertexDeclaration();
         device_->SetStreamSource(vertices_.get(), sizeof(gfx::Vertex));
         device_->SetIndices(indices_.get());
         ASSERT_TRUE(effect_->SetTechnique("FlatColour"));
         ASSERT_EQ(effect_->Begin(), 1u);
         ASSERT_TRUE(effect_->BeginPass(0));
-        for (size_t i = 0; i < quads.size(); ++i)
+        for (size_t i = 0; i < quads; ++i)
         {
             ASSERT_TRUE(device_->DrawIndexed(0, 0, 1024, uint32_t(i * 6), 2));
         }
@@ -215,6 +227,50 @@ TEST_F(GlDeviceTest, ClearFillsTheBackBufferWhateverTheWriteMasks)
     EXPECT_FALSE(device_->Clear(gfx::kClearZBuffer, 0, 1.0f, 0));
 }
 
+TEST_F(GlDeviceTest, ClearRectClearsItsRowsFromTheTopAndRefusesWhatDoesNotFit)
+{
+    auto target = device_->CreateTexture(kWidth, kHeight, gfx::Format::A8R8G8B8, true, false);
+    ASSERT_NE(target, nullptr);
+    struct Case
+    {
+        uint32_t left, top, width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 0, kWidth, kHeight, true}, {3, 1, 5, 2, true},           {kWidth - 1, kHeight - 1, 1, 1, true},
+        {4, kHeight, 3, 0, true},      {0, 0, kWidth + 1, 1, false}, {2, kHeight - 1, 1, 2, false},
+        {kWidth + 1, 0, 0, 0, false},
+    };
+    for (const bool toTexture : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(toTexture ? "texture " : "back buffer ") + std::to_string(c.left) + " " +
+                         std::to_string(c.top) + " " + std::to_string(c.width) + " x " +
+                         std::to_string(c.height));
+            if (toTexture)
+                ASSERT_TRUE(device_->SetRenderTarget(*target));
+            else
+                device_->SetRenderTargetBackBuffer();
+            ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF0000FF, 1.0f, 0));
+            EXPECT_EQ(device_->ClearRect(c.left, c.top, c.width, c.height, 0x80FF0000), c.fits);
+            std::vector<uint32_t> pixels;
+            if (toTexture)
+                ASSERT_TRUE(device_->ReadRenderTarget(*target, pixels));
+            else
+                pixels = BackBuffer();
+            for (size_t i = 0; i < pixels.size(); ++i)
+            {
+                const uint32_t x = uint32_t(i % kWidth);
+                const uint32_t y = uint32_t(i / kWidth);
+                const bool inside =
+                    c.fits && x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                ASSERT_EQ(pixels[i], inside ? 0x80FF0000u : 0xFF0000FFu) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, DepthClearIgnoresTheDepthWriteState)
 {
     auto depth = device_->CreateDepthStencil(kWidth, kHeight);
@@ -304,6 +360,32 @@ TEST_F(GlDeviceTest, RenderTargetGetsItsOwnViewportAndReadsBack)
     // A texture made without the target flag cannot be drawn to.
     auto plain = device_->CreateTexture(4, 4, gfx::Format::A8R8G8B8, false, false);
     EXPECT_FALSE(device_->SetRenderTarget(*plain));
+}
+
+TEST_F(GlDeviceTest, VertexBufferDrawsItsLatestContents)
+{
+    device_->SetRenderTargetBackBuffer();
+    device_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    const ClipQuad red{-1, 1, 1, -1, 0.5f, 0xFFFF0000};
+    const ClipQuad green{-1, 1, 1, -1, 0.5f, 0xFF00FF00};
+    // Frame after frame, each draw reads what its own lock wrote.
+    for (const ClipQuad& quad : {red, green, red})
+    {
+        ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF000000, 1.0f, 0));
+        DrawFlat({quad});
+        EXPECT_EQ(BackBuffer()[0], quad.colour);
+    }
+    // Locked without discarding, what is not rewritten stays.
+    ASSERT_NE(vertices_->Lock(false), nullptr);
+    ASSERT_TRUE(vertices_->Unlock(4));
+    ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF000000, 1.0f, 0));
+    DrawWritten(1);
+    EXPECT_EQ(BackBuffer()[0], red.colour);
+    // A second lock before the unlock, and an unlock without a lock, are refused.
+    ASSERT_NE(vertices_->Lock(true), nullptr);
+    EXPECT_EQ(vertices_->Lock(true), nullptr);
+    EXPECT_TRUE(vertices_->Unlock(0));
+    EXPECT_FALSE(vertices_->Unlock(0));
 }
 
 TEST_F(GlDeviceTest, PremultipliedBlendAddsOverWhatIsThere)
