@@ -283,7 +283,7 @@ TEST(SampleGame, TheWrittenAudioHoldsTheMusicAndTheCoinSound)
         loud += rmsAt(start) > 200 ? 1 : 0;
     }
     EXPECT_GT(windows, 8u) << "less than two seconds of music";
-    // The bars are separate streams started one after the other, with short gaps between them.
+    // The theme loops as one stream; only its bars' short fades may leave a quarter second quieter.
     EXPECT_GE(loud * 4, windows * 3) << loud << " of " << windows << " quarter seconds carry sound";
     double best440 = 0, best1319 = 0;
     for (size_t start = first; start + kWindow <= mono.size(); start += kWindow / 4)

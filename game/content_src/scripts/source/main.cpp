@@ -73,7 +73,7 @@ void start_audio()
 		load_sound( "sfx/", "sfx_sparks_" + i );
 	music.load();
 	apply_volumes();
-	music.start();
+	music.start( world.effects.audio );
 }
 
 void apply_volumes()
@@ -265,7 +265,6 @@ void main()
 {
 	update_input();
 	float dt = get_time_delta();
-	music.step( dt );
 	sounds.step( dt );
 	if ( dt > 0.05f )
 		dt = 0.05f;

@@ -1,47 +1,21 @@
 #pragma once
 #include "dummy.h"
 
-// The theme is eight half-second bars, each its own stream. A stream started outside a level is
-// never topped up again, so it plays only its first few chunks: each bar fits in them, and the next
-// bar is started when the previous one is over.
-const uint BAR_COUNT = 8;
-const float BAR_SECONDS = 0.5f;
-
+// The theme loops as one stream in the level's audio scene: the scene's update each frame tops the
+// stream up, which a stream started outside any scene never gets.
 class MusicPlayer
 {
 	qo_sound_ptr( playing );
-	uint bar;
-	float clock;
 
 	void load()
 	{
-		for ( uint i = 0; i < BAR_COUNT; i++ )
-			load_stream( "music/", bar_name( i ), 0 );
-		bar = 0;
-		clock = 0;
+		load_stream( "music/", "theme", 0 );
 	}
 
-	string bar_name( uint i )
+	void start( qo_audio_scene ref audio )
 	{
-		return "bar0" + i;
-	}
-
-	void start()
-	{
-		// Music flag 1: the music volume applies.
-		@playing = play_stream_global( bar_name( bar ), 1, false, 1.0f );
-	}
-
-	void step( float dt )
-	{
-		clock += dt;
-		if ( clock < BAR_SECONDS )
-			return;
-		clock -= BAR_SECONDS;
-		if ( clock > BAR_SECONDS )
-			clock = 0;
-		bar = ( bar + 1 ) % BAR_COUNT;
-		start();
+		// Music flag 1: the music volume applies; streams play at full gain wherever they are.
+		@playing = audio.play_stream( "theme", 1, 0, 0, true, 1.0f );
 	}
 };
 
