@@ -1,6 +1,7 @@
 #include "core/value_types_api.h"
 
 #include "core/maths.h"
+#include "core/pod_type_registration.h"
 #include "core/random.h"
 #include "core/registration_check.h"
 #include "core/value_types.h"
@@ -38,13 +39,6 @@ struct Registrar
                           declaration);
     }
 };
-
-template <typename T> void DeclareType(asIScriptEngine* engine, const char* name, asDWORD extraFlags)
-{
-    CheckRegistration(engine->RegisterObjectType(name, sizeof(T),
-                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<T>() | extraFlags),
-                      name);
-}
 
 // Constructors take their arguments, then the memory to construct; a null address is ignored.
 template <typename T> void ConstructNothing(T*) {}
@@ -292,9 +286,9 @@ int ScriptRand()
 void RegisterValueTypes(asIScriptEngine* engine)
 {
     // Declared first so that the methods of later types can name them.
-    DeclareType<qo_colour>(engine, "qo_colour", asOBJ_APP_CLASS_ALLINTS);
-    DeclareType<qo_time>(engine, "qo_time", asOBJ_APP_CLASS_ALLINTS);
-    DeclareType<vec2>(engine, "vec2", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<qo_colour>(engine, "qo_colour", asOBJ_APP_CLASS_ALLINTS);
+    RegisterPodType<qo_time>(engine, "qo_time", asOBJ_APP_CLASS_ALLINTS);
+    RegisterPodType<vec2>(engine, "vec2", asOBJ_APP_CLASS_ALLFLOATS);
 
     const Registrar v2{engine, "vec2"};
     v2.Property("float x", offsetof(vec2, x));
@@ -306,7 +300,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
                                        "vec2 opMul(const float) const", "vec2 opMul_r(const float)",
                                        "vec2 opDiv(const float)"});
 
-    DeclareType<vec3>(engine, "vec3", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<vec3>(engine, "vec3", asOBJ_APP_CLASS_ALLFLOATS);
     const Registrar v3{engine, "vec3"};
     v3.Property("float x", offsetof(vec3, x));
     v3.Property("float y", offsetof(vec3, y));
@@ -318,7 +312,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
                                        "vec3 opMul(float) const", "vec3 opMul_r(float) const",
                                        "vec3 opDiv(float) const"});
 
-    DeclareType<vec4>(engine, "vec4", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<vec4>(engine, "vec4", asOBJ_APP_CLASS_ALLFLOATS);
     const Registrar v4{engine, "vec4"};
     v4.Property("float x", offsetof(vec4, x));
     v4.Property("float y", offsetof(vec4, y));
@@ -333,7 +327,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
     v4.Method("qo_colour to_colour() const", asFUNCTION(Vec4ToColour), asCALL_CDECL_OBJFIRST);
 
     // All-float records of 16 bytes come back from natives in two SSE registers: say so.
-    DeclareType<matrix2x2>(engine, "matrix2x2", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<matrix2x2>(engine, "matrix2x2", asOBJ_APP_CLASS_ALLFLOATS);
     const Registrar m{engine, "matrix2x2"};
     m.Property("float xx", offsetof(matrix2x2, xx));
     m.Property("float xy", offsetof(matrix2x2, xy));
@@ -342,12 +336,12 @@ void RegisterValueTypes(asIScriptEngine* engine)
 
     // 24 bytes: returned through memory. The script library cannot hand it to a native by value on x86-64
     // (register classification of records over 16 bytes); natives take it by reference or generically.
-    DeclareType<qo_transform>(engine, "qo_transform", 0);
+    RegisterPodType<qo_transform>(engine, "qo_transform");
     const Registrar tr{engine, "qo_transform"};
     tr.Property("vec2 position", offsetof(qo_transform, position));
     tr.Property("matrix2x2 matrix", offsetof(qo_transform, matrix));
 
-    DeclareType<qo_rectangle>(engine, "qo_rectangle", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<qo_rectangle>(engine, "qo_rectangle", asOBJ_APP_CLASS_ALLFLOATS);
     const Registrar rect{engine, "qo_rectangle"};
     rect.Property("float top", offsetof(qo_rectangle, top));
     rect.Property("float left", offsetof(qo_rectangle, left));
@@ -379,7 +373,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
     time.Constructor("void f(float)", asFUNCTION(ConstructTime));
     time.Method("void set_time_seconds(float) property", asFUNCTION(TimeSetSeconds), asCALL_CDECL_OBJLAST);
 
-    DeclareType<colour_xform>(engine, "colour_xform", 0);
+    RegisterPodType<colour_xform>(engine, "colour_xform");
     const Registrar x{engine, "colour_xform"};
     x.Property("uint colour", offsetof(colour_xform, colour));
     x.Property("uint old_colour", offsetof(colour_xform, old_colour));
@@ -400,7 +394,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
     x.Method("vec4 get_colour_from_hsl(float, float, float) const", asFUNCTION(XformColourFromHsl),
              asCALL_CDECL_OBJLAST);
 
-    DeclareType<camera>(engine, "camera", asOBJ_APP_CLASS_ALLFLOATS);
+    RegisterPodType<camera>(engine, "camera", asOBJ_APP_CLASS_ALLFLOATS);
     const Registrar cam{engine, "camera"};
     cam.Property("float x", offsetof(camera, x));
     cam.Property("float y", offsetof(camera, y));

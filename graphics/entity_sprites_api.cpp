@@ -1,5 +1,6 @@
 #include "graphics/entity_sprites_api.h"
 
+#include "core/pod_type_registration.h"
 #include "graphics/entity_sprites.h"
 #include "graphics/sprite_builder.h"
 #include "graphics/sprite_manager_api.h"
@@ -64,10 +65,7 @@ void RegisterBuilder(asIScriptEngine* engine)
 void RegisterEntitySprites(asIScriptEngine* engine)
 {
     const char* type = "qo_entity_sprites";
-    CheckRegistration(
-        engine->RegisterObjectType(type, sizeof(qo_entity_sprites),
-                                   asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<qo_entity_sprites>()),
-        type);
+    RegisterPodType<qo_entity_sprites>(engine, type);
     CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, "void f()",
                                                       asFUNCTION(ConstructEntitySprites),
                                                       asCALL_CDECL_OBJLAST),

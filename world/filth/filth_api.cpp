@@ -1,5 +1,6 @@
 #include "world/filth/filth_api.h"
 
+#include "core/pod_type_registration.h"
 #include "core/registration_check.h"
 #include "world/filth/filth_projection.h"
 #include "world/filth/filth_rules.h"
@@ -70,10 +71,7 @@ uint32_t ProjectAll(qo_scene* scene, float x, float y, float width, float height
 void RegisterFilthApi(asIScriptEngine* engine)
 {
     const char* type = "tile_filth";
-    CheckRegistration(engine->RegisterObjectType(type, sizeof(tile_filth),
-                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<tile_filth>() |
-                                                     asOBJ_APP_CLASS_ALLINTS),
-                      type);
+    RegisterPodType<tile_filth>(engine, type, asOBJ_APP_CLASS_ALLINTS);
     struct Method
     {
         const char* type;

@@ -1,5 +1,6 @@
 #include "world/replay/replay_types_api.h"
 
+#include "core/pod_type_registration.h"
 #include "core/registration_check.h"
 #include "world/replay/replay_types.h"
 
@@ -9,13 +10,6 @@ using namespace AngelScript;
 
 namespace
 {
-void DeclareType(asIScriptEngine* engine, const char* name, int size, asQWORD traits)
-{
-    CheckRegistration(
-        engine->RegisterObjectType(name, size, asOBJ_VALUE | asOBJ_POD | traits | asOBJ_APP_CLASS_ALLINTS),
-        name);
-}
-
 void Property(asIScriptEngine* engine, const char* type, const char* declaration, int offset)
 {
     CheckRegistration(engine->RegisterObjectProperty(type, declaration, offset), declaration);
@@ -39,7 +33,7 @@ struct Accessor
 
 void RegisterReplayTypes(asIScriptEngine* engine)
 {
-    DeclareType(engine, "replay_state", sizeof(replay_state), asGetTypeTraits<replay_state>());
+    RegisterPodType<replay_state>(engine, "replay_state", asOBJ_APP_CLASS_ALLINTS);
     const struct
     {
         const char* declaration;
@@ -56,7 +50,7 @@ void RegisterReplayTypes(asIScriptEngine* engine)
     for (const auto& intent : intents)
         Property(engine, "replay_state", intent.declaration, intent.offset);
 
-    DeclareType(engine, "replay_frame", sizeof(replay_frame), asGetTypeTraits<replay_frame>());
+    RegisterPodType<replay_frame>(engine, "replay_frame", asOBJ_APP_CLASS_ALLINTS);
     Property(engine, "replay_frame", "uint is_valid", offsetof(replay_frame, is_valid));
     const Accessor accessors[] = {
         {"uint get_frame() const property", asFUNCTION((Get<&replay_frame::frame>))},

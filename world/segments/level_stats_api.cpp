@@ -1,5 +1,6 @@
 #include "world/segments/level_stats_api.h"
 
+#include "core/pod_type_registration.h"
 #include "core/registration_check.h"
 #include "world/segments/segment_manager.h"
 
@@ -10,10 +11,7 @@ using namespace AngelScript;
 void RegisterLevelStatsType(asIScriptEngine* engine)
 {
     const char* type = "level_stats";
-    CheckRegistration(engine->RegisterObjectType(type, sizeof(level_stats),
-                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<level_stats>() |
-                                                     asOBJ_APP_CLASS_ALLINTS),
-                      type);
+    RegisterPodType<level_stats>(engine, type, asOBJ_APP_CLASS_ALLINTS);
     struct Property
     {
         const char* declaration;

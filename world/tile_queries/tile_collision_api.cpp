@@ -1,5 +1,6 @@
 #include "world/tile_queries/tile_collision_api.h"
 
+#include "core/pod_type_registration.h"
 #include "core/registration_check.h"
 #include "world/scene/scene.h"
 #include "world/tile_queries/tile_query.h"
@@ -40,9 +41,7 @@ tile_collision RayCastTiles(qo_scene* scene, float x1, float y1, float x2, float
 void RegisterTileCollisionApi(asIScriptEngine* engine)
 {
     const char* type = "tile_collision";
-    CheckRegistration(engine->RegisterObjectType(type, sizeof(tile_collision),
-                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<tile_collision>()),
-                      type);
+    RegisterPodType<tile_collision>(engine, type);
     const struct
     {
         const char* declaration;

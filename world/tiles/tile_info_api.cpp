@@ -1,5 +1,6 @@
 #include "world/tiles/tile_info_api.h"
 
+#include "core/pod_type_registration.h"
 #include "core/registration_check.h"
 #include "world/tiles/tile_info.h"
 
@@ -8,10 +9,7 @@ using namespace AngelScript;
 void RegisterTileInfoType(asIScriptEngine* engine)
 {
     const char* type = "tile_info";
-    CheckRegistration(engine->RegisterObjectType(type, sizeof(tile_info),
-                                                 asOBJ_VALUE | asOBJ_POD | asGetTypeTraits<tile_info>() |
-                                                     asOBJ_APP_CLASS_ALLINTS),
-                      type);
+    RegisterPodType<tile_info>(engine, type, asOBJ_APP_CLASS_ALLINTS);
     struct Method
     {
         const char* declaration;
