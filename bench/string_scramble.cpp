@@ -1,5 +1,5 @@
-#include "online/string_scramble.h"
-#include "online/accounts.h"
+#include "wire/string_scramble.h"
+#include "wire/scramble_keys.h"
 
 #include <benchmark/benchmark.h>
 

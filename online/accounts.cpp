@@ -2,11 +2,12 @@
 
 #include "online/http_request.h"
 #include "online/login_poll.h"
-#include "online/string_scramble.h"
 #include "online/url_encode.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
 #include "script/service_urls.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <memory>
 

@@ -2,7 +2,8 @@
 #include "core/random.h"
 #include "online/accounts.h"
 #include "online/http_request.h"
-#include "online/string_scramble.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <cstdint>
 

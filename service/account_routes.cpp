@@ -1,10 +1,10 @@
-#include "online/accounts.h"
-#include "online/string_scramble.h"
 #include "service/form_checks.h"
 #include "service/password_hash.h"
 #include "service/request_form.h"
 #include "service/service_replies.h"
 #include "service/service_server.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <httplib.h>
 

@@ -4,7 +4,7 @@
 // are checked against the level files of the same name in the --levels folders, first match first.
 
 #include "service/service_server.h"
-#include "world/level_files/level_identity.h"
+#include "wire/level_hash.h"
 
 #include <csignal>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "service/service_replies.h"
 #include "service/service_server.h"
 #include "service/signed_score.h"
-#include "world/level_files/level_hash.h"
+#include "wire/level_hash.h"
 
 #include <httplib.h>
 

@@ -1,8 +1,8 @@
 #include "service/signed_score.h"
 
 #include "core/bit_stream.h"
-#include "online/accounts.h"
-#include "online/string_scramble.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <algorithm>
 #include <cstring>

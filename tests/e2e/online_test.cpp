@@ -2,10 +2,10 @@
 // and a script exception is reported to the tracking path.
 
 #include "online/accounts.h"
-#include "online/string_scramble.h"
 #include "tests/online/service_reply_builder.h"
 #include "tests/support/game_run.h"
 #include "tests/support/loopback_server.h"
+#include "wire/string_scramble.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include "online/http_manager.h"
 #include "online/http_request.h"
 #include "online/script_error_report.h"
-#include "online/string_scramble.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
 #include "script/service_urls.h"
@@ -16,6 +15,8 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -343,4 +344,17 @@ void main()
     EXPECT_EQ(received[0].Field("version"), "7");
 }
 
+TEST(Passwords, AreStoredWithThePadAndComeBackWithoutIt)
+{
+    const std::string stored = encrypt_password("secret");
+    EXPECT_EQ(stored.size(), 6u + 16u);
+    EXPECT_EQ(decrypt_password(stored), "secret");
+
+    // An empty password scrambles the pad alone.
+    EXPECT_EQ(encrypt_password(""), EncryptString(kPasswordPad, kPasswordKey));
+    EXPECT_EQ(decrypt_password(encrypt_password("")), "");
+
+    EXPECT_EQ(decrypt_password(""), "");
+    EXPECT_EQ(decrypt_password(std::string(15, 'x')), "");
+}
 } // namespace

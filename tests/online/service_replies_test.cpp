@@ -3,9 +3,10 @@
 #include "online/accounts.h"
 #include "online/http_manager.h"
 #include "online/http_request.h"
-#include "online/string_scramble.h"
 #include "tests/online/service_reply_builder.h"
 #include "tests/support/loopback_server.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 // Test helper: service replies written field by field, as the service would send them.
 
-#include "online/accounts.h"
-#include "online/string_scramble.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <cstdint>
 #include <string>

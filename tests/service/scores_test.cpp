@@ -1,8 +1,7 @@
 #include "tests/service/service_client.h"
 
+#include "wire/level_hash.h"
 #include "world/level_control/level_control.h"
-#include "world/level_files/level_hash.h"
-#include "world/level_files/level_identity.h"
 #include "world/scene/scene.h"
 
 #include <gmock/gmock.h>

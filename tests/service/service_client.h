@@ -4,9 +4,10 @@
 
 #include "online/accounts.h"
 #include "online/http_request.h"
-#include "online/string_scramble.h"
 #include "online/url_encode.h"
 #include "tests/service/service_fixture.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <string>
 #include <vector>

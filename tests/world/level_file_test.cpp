@@ -1,9 +1,8 @@
 #include "core/bit_stream.h"
+#include "wire/level_hash.h"
 #include "world/level_control/level_control.h"
 #include "world/level_files/level_file.h"
 #include "world/level_files/level_file_io.h"
-#include "world/level_files/level_hash.h"
-#include "world/level_files/level_identity.h"
 #include "world/level_files/level_metadata.h"
 #include "world/segment_records/level_segment_blob.h"
 

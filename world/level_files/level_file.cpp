@@ -3,7 +3,7 @@
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
 #include "graphics/sprite_manager.h"
-#include "world/level_files/level_hash.h"
+#include "wire/level_hash.h"
 #include "world/level_files/level_head.h"
 #include "world/level_files/level_metadata.h"
 #include "world/level_files/level_persist.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wire/level_hash.h"
 #include "world/segment_records/segment_blob.h"
 
 #include <cstddef>
@@ -13,8 +14,6 @@ inline constexpr uint16_t kOldestLevelFileVersion = 43;
 inline constexpr uint16_t kLevelPictureVersion = 44;
 // Magic, version, file size and segment count.
 inline constexpr uint32_t kLevelHeaderBytes = 16;
-// Nothing larger is read as a level, a save game or a summary.
-inline constexpr size_t kMaxLevelFileBytes = size_t(256) << 20;
 
 // Parses a level file (`isDiff` false: "VX_LVL", its blocks go into the level map) or a save game
 // ("VX_LDF", its blocks are kept stored in the change map) held in memory, for a scene with a level.

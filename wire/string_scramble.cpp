@@ -1,4 +1,4 @@
-#include "online/string_scramble.h"
+#include "wire/string_scramble.h"
 
 #include <array>
 #include <cstdint>

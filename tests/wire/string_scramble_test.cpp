@@ -1,5 +1,5 @@
-#include "online/accounts.h"
-#include "online/string_scramble.h"
+#include "wire/scramble_keys.h"
+#include "wire/string_scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -128,19 +128,5 @@ TEST(StringScramble, EmptyTextOrKeyGivesNothing)
     EXPECT_EQ(EncryptString("text", ""), "");
     EXPECT_EQ(DecryptString("", "key"), "");
     EXPECT_EQ(DecryptString("text", ""), "");
-}
-
-TEST(Passwords, AreStoredWithThePadAndComeBackWithoutIt)
-{
-    const std::string stored = encrypt_password("secret");
-    EXPECT_EQ(stored.size(), 6u + 16u);
-    EXPECT_EQ(decrypt_password(stored), "secret");
-
-    // An empty password scrambles the pad alone.
-    EXPECT_EQ(encrypt_password(""), EncryptString(kPasswordPad, kPasswordKey));
-    EXPECT_EQ(decrypt_password(encrypt_password("")), "");
-
-    EXPECT_EQ(decrypt_password(""), "");
-    EXPECT_EQ(decrypt_password(std::string(15, 'x')), "");
 }
 } // namespace

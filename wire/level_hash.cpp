@@ -1,6 +1,8 @@
-#include "world/level_files/level_hash.h"
+#include "wire/level_hash.h"
 
 #include "core/number_text.h"
+#include "core/path_safety.h"
+#include "core/whole_file.h"
 
 #include <array>
 #include <cstring>
@@ -78,4 +80,31 @@ LevelHash HashLevelBytes(const uint8_t* data, size_t size)
 std::string LevelIdentityText(const LevelHash& hash)
 {
     return IntToHex(hash.lo) + IntToHex(hash.hi);
+}
+
+std::string LevelIdentityOfFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes, kMaxLevelFileBytes) != WholeFileRead::Read)
+    {
+        return {};
+    }
+    return LevelIdentityText(HashLevelBytes(bytes.data(), bytes.size()));
+}
+
+std::string LevelIdentityInFolders(const std::vector<std::string>& folders, const std::string& name)
+{
+    if (!IsSafeFileName(name))
+    {
+        return {};
+    }
+    for (const std::string& folder : folders)
+    {
+        std::string identity = LevelIdentityOfFile(folder + "/" + name);
+        if (!identity.empty())
+        {
+            return identity;
+        }
+    }
+    return {};
 }
