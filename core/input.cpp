@@ -5,6 +5,7 @@
 #include "core/view_size.h"
 #include "core/window_input_source.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -43,9 +44,10 @@ void Input::Update()
         int width = 0;
         int height = 0;
         source_.ClientSize(width, height);
-        int viewWidth = 0;
-        int viewHeight = 0;
-        ViewSizeOf(width, height, viewWidth, viewHeight);
+        const ViewSize view = ComputeViewSize(static_cast<uint32_t>(std::max(width, 0)),
+                                              static_cast<uint32_t>(std::max(height, 0)));
+        const int viewWidth = static_cast<int>(view.width);
+        const int viewHeight = static_cast<int>(view.height);
         int cursorX = 0;
         int cursorY = 0;
         source_.CursorPosition(cursorX, cursorY);

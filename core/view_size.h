@@ -1,23 +1,17 @@
 #pragma once
 
-// The largest 16:9 area that fits a client area of width x height, as whole pixels.
-// An empty or minimised client area (a side of 0) gives an empty view.
-inline void ViewSizeOf(int width, int height, int& viewWidth, int& viewHeight)
+#include <cstdint>
+
+struct ViewSize
 {
-    if (width <= 0 || height <= 0)
-    {
-        viewWidth = 0;
-        viewHeight = 0;
-        return;
-    }
-    if (static_cast<float>(width) / static_cast<float>(height) * 0.5625f <= 1.0f)
-    {
-        viewWidth = width;
-        viewHeight = static_cast<int>(static_cast<float>(width) * 0.0625f * 9.0f);
-    }
-    else
-    {
-        viewHeight = height;
-        viewWidth = static_cast<int>(static_cast<float>(height) * 0.11111111f * 16.0f);
-    }
-}
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t widthPow2 = 0;
+    uint32_t heightPow2 = 0;
+};
+
+// The largest 16:9 box inside the client area, as whole pixels, and each side raised to a power of two.
+// An empty or minimised client area (a side of 0) gives an empty view.
+ViewSize ComputeViewSize(uint32_t clientWidth, uint32_t clientHeight);
+// The next power of two at or above value (0 stays 0).
+uint32_t NextPowerOfTwo(uint32_t value);

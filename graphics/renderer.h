@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/view_size.h"
 #include "graphics/image.h"
 #include "graphics/primitive_pool.h"
 #include "graphics/render_primitive.h"
 #include "graphics/render_texture.h"
-#include "graphics/view_size.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_context.h"
 

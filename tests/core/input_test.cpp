@@ -333,13 +333,12 @@ TEST(Input, CursorMapsIntoTheSixteenByNineView)
         EXPECT_EQ(input.current().mouseX, c.mouseX) << c.width << "x" << c.height;
         EXPECT_EQ(input.current().mouseY, c.mouseY) << c.width << "x" << c.height;
     }
-    int w = 0, h = 0;
-    ViewSizeOf(1920, 1200, w, h);
-    EXPECT_EQ(w, 1920);
-    EXPECT_EQ(h, 1080);
-    ViewSizeOf(2560, 1080, w, h);
-    EXPECT_EQ(w, 1920);
-    EXPECT_EQ(h, 1080);
+    ViewSize view = ComputeViewSize(1920, 1200);
+    EXPECT_EQ(view.width, 1920u);
+    EXPECT_EQ(view.height, 1080u);
+    view = ComputeViewSize(2560, 1080);
+    EXPECT_EQ(view.width, 1920u);
+    EXPECT_EQ(view.height, 1080u);
 }
 
 TEST(Input, CursorIsWantedUntilFiveSecondsWithoutMovement)

@@ -1,4 +1,4 @@
-#include "graphics/view_size.h"
+#include "core/view_size.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,15 @@ TEST(ViewSize, FitsTheLargest16By9BoxAndRaisesToPowersOfTwo)
         uint32_t width, height, widthPow2, heightPow2;
     };
     const Case cases[] = {
-        {1920, 1080, 1920, 1080, 2048, 2048}, {1200, 800, 1200, 675, 2048, 1024},
-        {1000, 400, 711, 400, 1024, 512},     {1024, 576, 1024, 576, 1024, 1024},
-        {320, 240, 320, 180, 512, 256},       {16, 2000, 16, 9, 16, 16},
+        {1920, 1080, 1920, 1080, 2048, 2048},
+        {1200, 800, 1200, 675, 2048, 1024},
+        {1000, 400, 711, 400, 1024, 512},
+        {1024, 576, 1024, 576, 1024, 1024},
+        {320, 240, 320, 180, 512, 256},
+        {16, 2000, 16, 9, 16, 16},
+        // A minimised window has no view.
+        {0, 800, 0, 0, 0, 0},
+        {1200, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
