@@ -12,7 +12,7 @@
 
 // A level generated through the engine's own writers: tiles set through the scene (so their edges are
 // worked out as an editor's would be), filth and props put into the resident segments, the whole saved
-// with the level writer into "content/levels2/" under the working folder.
+// with the level writer among the game's levels under the working folder.
 //
 // Every segment holds a ground three tiles thick at a height of its own with a two-tile slope up, a
 // floating platform with 45-degree ends, in some a pillar, a band of background tiles, filth and spikes
@@ -158,6 +158,6 @@ inline bool Generate(const std::string& name, int32_t width, int32_t height)
     }
     SaveLevel(*scene);
     scene->Release();
-    return std::filesystem::is_regular_file("content/levels2/" + name);
+    return std::filesystem::is_regular_file(LevelPath(LevelLocation::Game, name));
 }
 } // namespace generated_level

@@ -7,6 +7,7 @@
 
 #include "bench/generated_level.h"
 #include "bench/recording_stage.h"
+#include "core/level_location.h"
 #include "core/whole_file.h"
 #include "world/drawing/scene_drawing.h"
 #include "world/level_files/level_file.h"
@@ -153,7 +154,7 @@ public:
     qo_scene& Scene() { return *scene_; }
     SegmentStore& Store() { return scene_->Segments()->Store(); }
     RecordingStage& Stage() { return stage_; }
-    static std::string FilePath() { return LevelFolder(0) + kLevelName; }
+    static std::string FilePath() { return LevelPath(LevelLocation::Game, kLevelName); }
 
     // The script's load_level.
     void Load() { LoadLevel(*scene_, kLevelName); }

@@ -1,8 +1,8 @@
 #include "graphics/render_scene_api.h"
 
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "core/path_safety.h"
-#include "core/user_folder.h"
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
 #include "graphics/screenshot.h"
@@ -88,19 +88,19 @@ void LoadScreenshotFrom(const std::string& folder, const std::string& name, uint
 
 void LoadScreenshotMain(const std::string& name, uint32_t slot)
 {
-    LoadScreenshotFrom("content/levels2/", name, slot);
+    LoadScreenshotFrom(LevelFolder(LevelLocation::Game), name, slot);
 }
 void LoadScreenshotDlc(const std::string& name, uint32_t slot)
 {
-    LoadScreenshotFrom("content/levels3/", name, slot);
+    LoadScreenshotFrom(LevelFolder(LevelLocation::Extra), name, slot);
 }
 void LoadScreenshotDownload(const std::string& name, uint32_t slot)
 {
-    LoadScreenshotFrom(GetUserFolderPath() + "user/levels/", name, slot);
+    LoadScreenshotFrom(LevelFolder(LevelLocation::Downloaded), name, slot);
 }
 void LoadScreenshotUser(const std::string& name, uint32_t slot)
 {
-    LoadScreenshotFrom(GetUserFolderPath() + "user/level_src/", name, slot);
+    LoadScreenshotFrom(LevelFolder(LevelLocation::User), name, slot);
 }
 
 void SetSpriteBufferScale(const std::string& name, uint32_t scale)

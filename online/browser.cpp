@@ -1,6 +1,7 @@
 #include "online/browser.h"
 
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "platform/spawn.h"
 #include "script/service_urls.h"
 
@@ -37,15 +38,10 @@ bool OpenUrlInBrowser(const std::string& url)
 
 std::string MapPageUrl(const std::string& levelFileName)
 {
-    std::string name = levelFileName;
-    std::string id = "0";
-    size_t dash = levelFileName.rfind('-');
-    if (dash != std::string::npos)
-    {
-        name = levelFileName.substr(0, dash);
-        id = levelFileName.substr(dash + 1);
-    }
-    return ServiceHostUrl() + id + "/" + name + "/";
+    // A name without a dash is no shared level's: it is looked for under id 0.
+    const SharedLevelName level =
+        SplitSharedLevelFileName(levelFileName).value_or(SharedLevelName{levelFileName, "0"});
+    return ServiceHostUrl() + level.id + "/" + level.name + "/";
 }
 
 void OpenBrowserMapPage(const std::string& levelFileName)

@@ -1,8 +1,8 @@
 #include "online/level_requests.h"
 
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "core/path_safety.h"
-#include "core/user_folder.h"
 #include "core/whole_file.h"
 #include "online/http_request.h"
 #include "online/level_upload.h"
@@ -26,12 +26,6 @@ std::string FailureOf(const qo_http_request& request)
 }
 } // namespace
 
-std::string DownloadedLevelPath(const std::string& fileName)
-{
-    CreateDirectoryInUserFolder("user/levels");
-    return GetUserFolderPath() + "user/levels/" + fileName;
-}
-
 LevelRequests::~LevelRequests()
 {
     for (Record& record : records_)
@@ -41,7 +35,7 @@ LevelRequests::~LevelRequests()
 bool LevelRequests::RequestLevelDownload(int32_t kind, const ProtocolRequest& level)
 {
     // The name and id come from a URL or a replay, and end up as a file name.
-    const std::string fileName = level.name + "-" + level.id;
+    const std::string fileName = SharedLevelFileName({level.name, level.id});
     if (!IsSafeFileName(fileName))
     {
         debugStream << "Refused to download a level as \"" << fileName << "\"\n";
@@ -91,7 +85,7 @@ uint32_t LevelRequests::check_level_requests()
 
 void LevelRequests::SaveLevel(const Record& record)
 {
-    const std::string fileName = record.name + "-" + record.id;
+    const std::string fileName = SharedLevelFileName({record.name, record.id});
     const qo_http_request& request = *record.request;
     // An error page or a cut transfer is no level: nothing is written, and an older copy stays.
     if (!request.Succeeded() || request.ResponseSize() == 0)
@@ -127,17 +121,18 @@ bool LevelRequests::LoadReplay(const Record& record)
     replayLevelName_ = load.levelName;
     name_ = load.levelName;
     const ReplayLevelLocation location = LocateReplayLevel(replayLevelName_);
-    type_ = location.type;
-    if (location.type == ReplayLevelLocation::kShared)
+    type_ = location.Type();
+    if (location.location == LevelLocation::Downloaded)
     {
         std::error_code error;
         if (std::filesystem::is_regular_file(DownloadedLevelPath(replayLevelName_), error))
             status_ = kStatusReady;
         else
-            RequestLevelDownload(ProtocolRequest::kInstallPlay,
-                                 ProtocolRequest{ProtocolRequest::kInstallPlay, location.id, location.name});
+            RequestLevelDownload(
+                ProtocolRequest::kInstallPlay,
+                ProtocolRequest{ProtocolRequest::kInstallPlay, location.shared.id, location.shared.name});
     }
-    else if (location.type != ReplayLevelLocation::kUnknown)
+    else if (location.location)
     {
         status_ = kStatusReady;
     }

@@ -24,10 +24,6 @@ struct ReplayLoad
 };
 using ReplaySceneLoader = std::function<ReplayLoad(qo_http_request& request)>;
 
-// Where a shared level is kept once downloaded (or uploaded): the user folder's "user/levels/" + the
-// file name. The folder is made when missing.
-std::string DownloadedLevelPath(const std::string& fileName);
-
 // The level and replay downloads under way, oldest first, and what the scripts read of the last one
 // handled. Logic thread only.
 class LevelRequests
@@ -46,8 +42,8 @@ public:
     LevelRequests(const LevelRequests&) = delete;
     LevelRequests& operator=(const LevelRequests&) = delete;
 
-    // Downloads a level from the service, to be saved as "<name>-<id>" under "user/levels/". False, and
-    // nothing requested, when that file name could leave the folder.
+    // Downloads a level from the service, to be saved as "<name>-<id>" among the downloaded levels. False,
+    // and nothing requested, when that file name could leave the folder.
     bool RequestLevelDownload(int32_t kind, const ProtocolRequest& level);
     // Downloads a replay from the backend.
     bool RequestReplayDownload(int32_t kind, const ProtocolRequest& replay);

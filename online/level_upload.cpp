@@ -1,14 +1,13 @@
 #include "online/level_upload.h"
 
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "core/memory_pool.h"
 #include "core/path_safety.h"
-#include "core/user_folder.h"
 #include "core/whole_file.h"
 #include "online/browser.h"
 #include "online/http_manager.h"
 #include "online/http_request.h"
-#include "online/level_requests.h"
 #include "online/random_token.h"
 #include "script/service_urls.h"
 
@@ -62,14 +61,13 @@ int UploadLevel(qoHttpManager* manager, const std::string& file, const std::stri
     }
     std::unique_ptr<void, PoolBlock> bytes;
     size_t size = 0;
-    const WholeFileRead read =
-        ReadWholeFileInto(GetUserFolderPath() + "user/level_src/" + file, kMaxUploadBytes,
-                          [&bytes, &size](size_t fileSize)
-                          {
-                              bytes.reset(PoolAlloc(std::max<size_t>(fileSize, 1)));
-                              size = fileSize;
-                              return bytes.get();
-                          });
+    const WholeFileRead read = ReadWholeFileInto(LevelPath(LevelLocation::User, file), kMaxUploadBytes,
+                                                 [&bytes, &size](size_t fileSize)
+                                                 {
+                                                     bytes.reset(PoolAlloc(std::max<size_t>(fileSize, 1)));
+                                                     size = fileSize;
+                                                     return bytes.get();
+                                                 });
     if (read != WholeFileRead::Read)
     {
         debugStream << "Could not read the level " << file << " to upload\n";

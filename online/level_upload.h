@@ -11,7 +11,7 @@ inline constexpr std::chrono::milliseconds kUploadWait{20000};
 // Level files larger than this are not sent.
 inline constexpr uint32_t kMaxUploadBytes = 32u << 20;
 
-// Sends the user's level "user/level_src/<file>" to the service under `displayName` and waits for the
+// Sends the user's own level `file` to the service under `displayName` and waits for the
 // reply, pumping `manager` (at most `wait`). On success the service's file name for it comes back: the
 // level is copied to the downloaded levels under that name, the upload page opens in the browser when
 // `openPage`, and the result is 0. Anything else is logged and gives -1.

@@ -14,26 +14,43 @@ bool IsFile(const std::string& path)
 }
 } // namespace
 
+int32_t ReplayLevelLocation::Type() const
+{
+    if (!location)
+        return kUnknown;
+    switch (*location)
+    {
+    case LevelLocation::Game:
+        return kGame;
+    case LevelLocation::Downloaded:
+        return kShared;
+    case LevelLocation::Extra:
+        return kExtra;
+    case LevelLocation::User:
+        break;
+    }
+    return kUnknown;
+}
+
 ReplayLevelLocation LocateReplayLevel(const std::string& levelName)
 {
-    ReplayLevelLocation location;
+    ReplayLevelLocation located;
     if (levelName == kHiddenLevelName)
     {
-        location.type = ReplayLevelLocation::kGame;
-        return location;
+        located.location = LevelLocation::Game;
+        return located;
     }
     // The name comes from someone else's replay.
     if (!IsSafeFileName(levelName))
-        return location;
-    if (IsFile("content/levels2/" + levelName))
-        location.type = ReplayLevelLocation::kGame;
-    else if (IsFile("content/levels3/" + levelName))
-        location.type = ReplayLevelLocation::kExtra;
-    else if (const size_t dash = levelName.rfind('-'); dash != std::string::npos)
+        return located;
+    if (IsFile(LevelPath(LevelLocation::Game, levelName)))
+        located.location = LevelLocation::Game;
+    else if (IsFile(LevelPath(LevelLocation::Extra, levelName)))
+        located.location = LevelLocation::Extra;
+    else if (std::optional<SharedLevelName> shared = SplitSharedLevelFileName(levelName))
     {
-        location.type = ReplayLevelLocation::kShared;
-        location.name = levelName.substr(0, dash);
-        location.id = levelName.substr(dash + 1);
+        located.location = LevelLocation::Downloaded;
+        located.shared = std::move(*shared);
     }
-    return location;
+    return located;
 }

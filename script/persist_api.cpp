@@ -1,7 +1,7 @@
 #include "script/persist_api.h"
 
+#include "core/level_location.h"
 #include "core/path_safety.h"
-#include "core/user_folder.h"
 #include "script/engine_api.h"
 #include "script/persist_files.h"
 #include "script/script_host.h"
@@ -103,27 +103,27 @@ void LoadFogPresets()
 
 bool LoadLevelStats(const std::string& name)
 {
-    return LoadSummary("content/levels2/", name);
+    return LoadSummary(LevelFolder(LevelLocation::Game), name);
 }
 bool LoadLevelStatsDlc(const std::string& name)
 {
-    return LoadSummary("content/levels3/", name);
+    return LoadSummary(LevelFolder(LevelLocation::Extra), name);
 }
 bool LoadLevelStatsUser(const std::string& name)
 {
-    return LoadSummary(GetUserFolderPath() + "user/level_src/", name);
+    return LoadSummary(LevelFolder(LevelLocation::User), name);
 }
 bool LoadLevelStatsDownload(const std::string& name)
 {
-    return LoadSummary(GetUserFolderPath() + "user/levels/", name);
+    return LoadSummary(LevelFolder(LevelLocation::Downloaded), name);
 }
 bool DeleteLevelUser(const std::string& name)
 {
-    return Delete(GetUserFolderPath() + "user/level_src/", name);
+    return Delete(LevelFolder(LevelLocation::User), name);
 }
 bool DeleteLevelDownload(const std::string& name)
 {
-    return Delete(GetUserFolderPath() + "user/levels/", name);
+    return Delete(LevelFolder(LevelLocation::Downloaded), name);
 }
 
 void RegisterPersistApi(asIScriptEngine* engine)

@@ -2,6 +2,7 @@
 
 #include "core/app_flags.h"
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "core/user_folder.h"
 #include "script/bytecode_cache.h"
 #include "script/engine_api.h"
@@ -47,8 +48,10 @@ ScriptHost::ScriptHost(RavelwickImpl* app, qoRenderer* renderer, qoSpriteManager
     const std::filesystem::path cwd = std::filesystem::current_path(error);
     debugStream << "\ncwd: " << cwd.string() << "\n";
 
-    for (const char* folder : {"", "user", "user/save", "user/levels", "user/level_src"})
+    for (const char* folder : {"", "user", "user/save"})
         CreateDirectoryInUserFolder(folder);
+    CreateLevelFolder(LevelLocation::Downloaded);
+    CreateLevelFolder(LevelLocation::User);
     CreateFolder("content/scripts");
 
     engine_ = asCreateScriptEngine();

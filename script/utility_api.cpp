@@ -1,8 +1,8 @@
 #include "script/utility_api.h"
 
 #include "core/file_list.h"
+#include "core/level_location.h"
 #include "core/number_text.h"
-#include "core/user_folder.h"
 #include "platform/debug_output.h"
 #include "script/engine_api.h"
 #include "script/script_host.h"
@@ -49,17 +49,17 @@ void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& 
 
 unsigned GetLevelListUser()
 {
-    return List(GetUserFolderPath() + "user/level_src/");
+    return List(LevelFolder(LevelLocation::User));
 }
 
 unsigned GetLevelListDownload()
 {
-    return List(GetUserFolderPath() + "user/levels/");
+    return List(LevelFolder(LevelLocation::Downloaded));
 }
 
 unsigned GetLevelListDlc()
 {
-    return List("content/levels3/");
+    return List(LevelFolder(LevelLocation::Extra));
 }
 
 std::string GetFileAtIndex(unsigned index)

@@ -1,3 +1,4 @@
+#include "core/level_location.h"
 #include "core/path_safety.h"
 #include "service/form_checks.h"
 #include "service/request_form.h"
@@ -71,7 +72,7 @@ void ServiceServer::LevelUpload(const httplib::Request& request, httplib::Respon
     const auto id = store_.AddLevel(name, *type, token, *data);
     if (!id)
         return ReplyText(response, "9_Service error.");
-    ReplyText(response, "0_" + name + "-" + std::to_string(*id));
+    ReplyText(response, "0_" + SharedLevelFileName({name, std::to_string(*id)}));
 }
 
 void ServiceServer::FrontPage(const httplib::Request&, httplib::Response& response)

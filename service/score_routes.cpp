@@ -1,3 +1,4 @@
+#include "core/level_location.h"
 #include "service/form_checks.h"
 #include "service/request_form.h"
 #include "service/service_replies.h"
@@ -15,12 +16,12 @@ constexpr const char* kBadForm = "2_The request is not a valid form.";
 // and known by the hash of the bytes it was shared with.
 std::string SharedLevelIdentity(ServiceStore& store, const std::string& level)
 {
-    const size_t dash = level.rfind('-');
-    if (dash == std::string::npos)
+    const std::optional<SharedLevelName> split = SplitSharedLevelFileName(level);
+    if (!split)
         return {};
-    const auto id = ParseDecimal(std::string_view(level).substr(dash + 1));
+    const auto id = ParseDecimal(split->id);
     const auto shared = id ? store.FindLevel(*id) : std::nullopt;
-    if (!shared || shared->name != level.substr(0, dash))
+    if (!shared || shared->name != split->name)
         return {};
     return LevelIdentityText(
         HashLevelBytes(reinterpret_cast<const uint8_t*>(shared->data.data()), shared->data.size()));

@@ -109,11 +109,11 @@ TEST_F(LevelControl, ReloadDropsThePlayStateAndLoadReplacesTheLevel)
     LoadLevel(*scene, "missing");
     scene.MoveCamera(0);
     EXPECT_EQ(scene->levelName, "missing");
-    EXPECT_EQ(scene->levelLocation, 0u);
+    EXPECT_EQ(scene->levelLocation, LevelLocation::Game);
     EXPECT_EQ(scene.SpriteAt(1), 0);
 
     LoadLevelUser(*scene, "first");
-    EXPECT_EQ(scene->levelLocation, 2u);
+    EXPECT_EQ(scene->levelLocation, LevelLocation::User);
     scene.MoveCamera(0);
     EXPECT_EQ(scene.SpriteAt(1), 0) << "the user's folder has no level of that name";
 }

@@ -242,28 +242,28 @@ TEST_F(LevelFile, LevelsLiveInTheFolderOfTheirLocation)
 {
     struct Case
     {
-        uint32_t location;
+        LevelLocation location;
         std::filesystem::path file;
     };
     const Case cases[] = {
-        {0, folder_.dir() / "content/levels2/place"},
-        {1, folder_.dir() / "data/Ravelwick/user/levels/place"},
-        {2, folder_.dir() / "data/Ravelwick/user/level_src/place"},
-        {3, folder_.dir() / "content/levels3/place"},
+        {LevelLocation::Game, folder_.dir() / "content/levels2/place"},
+        {LevelLocation::Downloaded, folder_.dir() / "data/Ravelwick/user/levels/place"},
+        {LevelLocation::User, folder_.dir() / "data/Ravelwick/user/level_src/place"},
+        {LevelLocation::Extra, folder_.dir() / "content/levels3/place"},
     };
     for (const Case& c : cases)
     {
         {
             TestScene scene("place");
             scene->levelLocation = c.location;
-            scene.Put(2, int(c.location) + 1);
+            scene.Put(2, static_cast<int>(c.location) + 1);
             SaveLevel(*scene);
         }
         ASSERT_TRUE(std::filesystem::is_regular_file(c.file)) << c.file;
         TestScene scene("other");
         LoadLevelFrom(*scene, "place", c.location);
         scene.MoveCamera(0);
-        EXPECT_EQ(scene.SpriteAt(2), int(c.location) + 1) << c.location;
+        EXPECT_EQ(scene.SpriteAt(2), static_cast<int>(c.location) + 1) << c.file;
     }
 }
 
@@ -280,9 +280,9 @@ TEST_F(LevelFile, TheHiddenLevelIsKeptScrambledAmongTheSprites)
     EXPECT_NE(plain, scrambled);
 
     TestScene scene("other");
-    scene->levelLocation = 2;
-    LoadLevelFrom(*scene, "qcgk jpmi qecl whjz", 2);
-    EXPECT_EQ(scene->levelLocation, 0u);
+    scene->levelLocation = LevelLocation::User;
+    LoadLevelFrom(*scene, "qcgk jpmi qecl whjz", LevelLocation::User);
+    EXPECT_EQ(scene->levelLocation, LevelLocation::Game);
     scene.MoveCamera(0);
     EXPECT_EQ(scene.SpriteAt(4), 44);
 }

@@ -41,7 +41,7 @@ TEST(Scene, DefaultsOfANewScene)
     EXPECT_EQ(scene->levelValueA, 1u);
     EXPECT_EQ(scene->nextEntityUid, 11u);
     EXPECT_EQ(scene->nextPropId, 111u);
-    EXPECT_EQ(scene->levelLocation, 0u);
+    EXPECT_EQ(scene->levelLocation, LevelLocation::Game);
     EXPECT_EQ(scene->levelName, "level");
     EXPECT_EQ(scene->GetRefCount(), 1);
     EXPECT_NE(scene->Segments(), nullptr);

@@ -7,9 +7,6 @@
 #include "world/particles/particle_engine.h"
 #include "world/scene/scene.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace
 {
 constexpr const char* kPersistName = "level_persist";
@@ -46,7 +43,7 @@ void RestorePersist(const qo_scene& scene, qoBitStream& stream)
 }
 } // namespace
 
-void LoadLevelFrom(qo_scene& scene, const std::string& name, uint32_t location)
+void LoadLevelFrom(qo_scene& scene, const std::string& name, LevelLocation location)
 {
     SegmentManager* segments = scene.Segments();
     if (segments == nullptr)
@@ -58,28 +55,27 @@ void LoadLevelFrom(qo_scene& scene, const std::string& name, uint32_t location)
     scene.levelName = name;
     segments->Store().ClearLevelMap();
     ReloadLevel(scene);
-    std::error_code ignored;
-    std::filesystem::create_directories("content/levels2", ignored);
+    CreateLevelFolder(LevelLocation::Game);
 }
 
 void LoadLevel(qo_scene& scene, const std::string& name)
 {
-    LoadLevelFrom(scene, name, 0);
+    LoadLevelFrom(scene, name, LevelLocation::Game);
 }
 
 void LoadLevelDownload(qo_scene& scene, const std::string& name)
 {
-    LoadLevelFrom(scene, name, 1);
+    LoadLevelFrom(scene, name, LevelLocation::Downloaded);
 }
 
 void LoadLevelUser(qo_scene& scene, const std::string& name)
 {
-    LoadLevelFrom(scene, name, 2);
+    LoadLevelFrom(scene, name, LevelLocation::User);
 }
 
 void LoadLevelDlc(qo_scene& scene, const std::string& name)
 {
-    LoadLevelFrom(scene, name, 3);
+    LoadLevelFrom(scene, name, LevelLocation::Extra);
 }
 
 namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/level_location.h"
+
 #include <cstdint>
 #include <string>
 
@@ -7,10 +9,9 @@ class qo_scene;
 
 // The level operations the scripts call on a scene. A scene without a level ignores them.
 
-// Sets the location code (0 game levels, 1 downloaded, 2 the user's own, 3 extra levels) and the name,
-// drops the level in memory and reads the named one; a level that is missing or damaged gives an empty
-// world with the name set.
-void LoadLevelFrom(qo_scene& scene, const std::string& name, uint32_t location);
+// Sets the location and the name, drops the level in memory and reads the named one; a level that is missing
+// or damaged gives an empty world with the name set.
+void LoadLevelFrom(qo_scene& scene, const std::string& name, LevelLocation location);
 void LoadLevel(qo_scene& scene, const std::string& name);
 void LoadLevelDownload(qo_scene& scene, const std::string& name);
 void LoadLevelUser(qo_scene& scene, const std::string& name);

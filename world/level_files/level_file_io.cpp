@@ -1,6 +1,7 @@
 #include "world/level_files/level_file_io.h"
 
 #include "core/debug_stream.h"
+#include "core/level_location.h"
 #include "core/path_safety.h"
 #include "core/user_folder.h"
 #include "core/whole_file.h"
@@ -15,7 +16,6 @@
 namespace
 {
 // The hidden level is kept scrambled among the sprite data.
-constexpr const char* kHiddenLevelName = "qcgk jpmi qecl whjz";
 constexpr const char* kHiddenLevelSource = "fxdcwtovgtnmmyq";
 constexpr const char* kHiddenLevelPath = "content/sprites/tile6";
 constexpr uint8_t kHiddenLevelKey = 0xA7;
@@ -51,21 +51,6 @@ bool SafeName(const std::string& name)
 }
 } // namespace
 
-std::string LevelFolder(uint32_t location)
-{
-    switch (location)
-    {
-    case 1:
-        return GetUserFolderPath() + "user/levels/";
-    case 2:
-        return GetUserFolderPath() + "user/level_src/";
-    case 3:
-        return "content/levels3/";
-    default:
-        return "content/levels2/";
-    }
-}
-
 std::string SaveGamePath(const std::string& name)
 {
     return GetUserFolderPath() + "user/save/" + name;
@@ -78,12 +63,12 @@ bool LoadLevelFile(qo_scene& scene)
     {
         return false;
     }
-    std::string path = LevelFolder(scene.levelLocation) + scene.levelName;
+    std::string path = LevelPath(scene.levelLocation, scene.levelName);
     const bool hidden = scene.levelName == kHiddenLevelName;
     if (hidden)
     {
         path = kHiddenLevelPath;
-        scene.levelLocation = 0;
+        scene.levelLocation = LevelLocation::Game;
     }
     std::vector<uint8_t> bytes;
     bool read = ReadFile(path, bytes);
@@ -110,7 +95,7 @@ bool SaveLevelFile(qo_scene& scene)
         return false;
     }
     SegmentBlob file = WriteLevel(scene, false);
-    if (!file || !WriteFile(LevelFolder(scene.levelLocation) + scene.levelName, file.Data(), file.Size()))
+    if (!file || !WriteFile(LevelPath(scene.levelLocation, scene.levelName), file.Data(), file.Size()))
     {
         debugStream << "Error saving level " << scene.levelName << "\n";
         return false;

@@ -5,13 +5,10 @@
 
 class qo_scene;
 
-// Where a level of each location code lives: 0 the game's levels, 1 downloaded, 2 the user's own, 3
-// extra levels (the user's under the user folder, the others under the game folder).
-std::string LevelFolder(uint32_t location);
 // A save game's path in the user folder.
 std::string SaveGamePath(const std::string& name);
 
-// The scene's level file (its name and location code) into the level map, its picture (or none) handed
+// The scene's level file (its name and location) into the level map, its picture (or none) handed
 // to the renderer. A missing file is silent and changes nothing; a name that is no single safe file name
 // is refused with a log line. False unless a level was read.
 bool LoadLevelFile(qo_scene& scene);

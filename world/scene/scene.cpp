@@ -12,8 +12,6 @@
 #include "world/tiles/tile_access.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers, const std::string& name)
@@ -28,8 +26,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
         SetCurrentScene(this);
         segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_, this);
         // Where the game's own levels are saved.
-        std::error_code ignored;
-        std::filesystem::create_directories("content/levels2", ignored);
+        CreateLevelFolder(LevelLocation::Game);
         fluid_ = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
         replay_ = std::make_unique<Replay>();
         segments_->Reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bit_stream.h"
+#include "core/level_location.h"
 #include "core/value_types.h"
 #include "world/collision/collision_grid.h"
 #include "world/collision/collision_results.h"
@@ -174,8 +175,7 @@ public:
     CollisionResultList& CollisionResults() { return collisionResults_; }
 
     std::string levelName;
-    // 0 game levels, 1 downloaded, 2 the user's own, 3 extra levels.
-    uint32_t levelLocation = 0;
+    LevelLocation levelLocation = LevelLocation::Game;
     // The level words the level file keeps.
     uint32_t levelValueA = 1;
     uint32_t nextEntityUid = 11;
