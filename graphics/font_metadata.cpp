@@ -2,6 +2,7 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "graphics/sprite_set.h"
 
 #include <cstring>
@@ -12,9 +13,7 @@ constexpr char kMagic[6] = {'V', 'X', '_', 'F', 'M', 'D'};
 
 void Serialize(qoBitStream& stream, const qoFontMetadata& metadata, uint32_t size)
 {
-    stream.WriteBits(kMagic, 48);
-    stream.WriteUInt(kFontMetadataVersion, 16);
-    stream.WriteUInt(size, 32);
+    WriteFileHeader(stream, kMagic, kFontMetadataVersion, size);
     stream.WriteUInt(metadata.pixelSize, 32);
     stream.WriteUInt(metadata.ascent, 32);
     stream.WriteUInt(metadata.glyphs.size(), 32);
@@ -64,9 +63,7 @@ bool ReadFontMetadata(qoFontMetadata& metadata, const uint8_t* bytes, size_t siz
 {
     qoBitStream stream;
     stream.Attach(bytes, static_cast<uint32_t>(std::min<size_t>(size, qoBitStream::kMaxBytes)));
-    char magic[6] = {};
-    stream.ReadBits(magic, 48);
-    if (stream.Failed() || std::memcmp(magic, kMagic, 6) != 0)
+    if (!ReadMagic(stream, kMagic))
     {
         debugStream << "Font meta data invalid!\n";
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "core/memory_pool.h"
 #include "core/path_safety.h"
 #include "graphics/sprite_manager.h"
@@ -340,8 +341,7 @@ bool ReadSpriteSet(SpriteSet& set, const uint8_t* bytes, size_t size)
     }
     qoBitStream header;
     header.Attach(bytes, kSpriteSetHeaderBytes);
-    char magic[6];
-    header.ReadBits(magic, 48);
+    const bool magicMatches = ReadMagic(header, kMagic);
     const uint16_t version = header.ReadU16();
     const uint32_t spriteCount = header.ReadU16();
     const uint32_t pageCount = header.ReadU16();
@@ -350,7 +350,7 @@ bool ReadSpriteSet(SpriteSet& set, const uint8_t* bytes, size_t size)
     header.ReadU16();
     const uint32_t spriteBytes = header.ReadU32();
     const uint32_t pageBytes = header.ReadU32();
-    if (std::memcmp(magic, kMagic, 6) != 0)
+    if (!magicMatches)
     {
         debugStream << openFailed;
         return false;
@@ -423,7 +423,7 @@ std::vector<uint8_t> EncodeSpriteSet(const SpriteSet& set)
     SerializeSpriteSet(set, sprites, pages);
 
     qoBitStream header(kSpriteSetHeaderBytes);
-    header.WriteBits(kMagic, 48);
+    WriteMagic(header, kMagic);
     header.WriteUInt(kSpriteSetVersion, 16);
     header.WriteUInt(Clamp16(set.sprites.size()), 16);
     header.WriteUInt(Clamp16(set.pages.size()), 16);

@@ -1,5 +1,6 @@
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "online/accounts.h"
 #include "online/http_request.h"
 #include "wire/scramble_keys.h"
@@ -9,14 +10,12 @@
 
 namespace
 {
-// The magic (six 8-bit characters) and the status or code character.
-bool ReadHeader(qoBitStream& reader, const char* magic, std::string& readMagic, char& status)
+// The magic and the status or code character.
+bool ReadHeader(qoBitStream& reader, const char* magic, char& status)
 {
-    readMagic.clear();
-    for (int i = 0; i < 6; ++i)
-        readMagic += static_cast<char>(reader.ReadU8());
+    const bool magicMatches = ReadMagic(reader, magic);
     status = static_cast<char>(reader.ReadU8());
-    return readMagic == magic;
+    return magicMatches;
 }
 
 // The bits of the smallest score entry (a name of no bytes).
@@ -86,9 +85,8 @@ uint32_t qo_http_request::parse_score_list()
     }
     qoBitStream reader;
     reader.Attach(response_.data(), ResponseSize());
-    std::string magic;
     char status = 0;
-    if (!ReadHeader(reader, "VX_GSC", magic, status))
+    if (!ReadHeader(reader, "VX_GSC", status))
     {
         message_ = "Invalid score data.";
         debugStream << get_result_string();
@@ -165,9 +163,8 @@ uint32_t qo_http_request::ParseLoginData()
         return 0;
     qoBitStream reader;
     reader.Attach(response_.data(), ResponseSize());
-    std::string magic;
     char status = 0;
-    if (!ReadHeader(reader, "VX_LGN", magic, status))
+    if (!ReadHeader(reader, "VX_LGN", status))
     {
         debugStream << "Invalid login data!\n" << get_result_string();
         return 0;
@@ -217,9 +214,8 @@ bool qo_http_request::ParseReplay()
     }
     qoBitStream reader;
     reader.Attach(response_.data(), ResponseSize());
-    std::string magic;
     char code = 0;
-    if (!ReadHeader(reader, "VX_RPL", magic, code))
+    if (!ReadHeader(reader, "VX_RPL", code))
     {
         debugStream << "Invalid replay data!\n" << get_result_string();
         return false;

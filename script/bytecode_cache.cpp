@@ -2,11 +2,11 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "core/whole_file.h"
 #include "script/bytecode_probe.h"
 #include "script/bytecode_stream.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -50,9 +50,7 @@ bool WriteByteCodeCache(qoBitStream& stream, uint32_t totalSize, const Persisted
 {
     if (module == nullptr)
         return false;
-    stream.WriteBits(kMagic, 48);
-    stream.WriteUInt(kVersion, 16);
-    stream.WriteUInt(totalSize, 32);
+    WriteFileHeader(stream, kMagic, kVersion, totalSize);
 
     uint32_t classCount = 0;
     for (const auto& [className, members] : names)
@@ -115,13 +113,12 @@ bool ReadByteCodeCacheRecords(const uint8_t* data, std::size_t size, PersistedMe
     qoBitStream stream;
     stream.Attach(data, static_cast<uint32_t>(size));
 
-    char magic[6] = {};
-    stream.ReadBits(magic, 48);
+    const bool magicMatches = ReadMagic(stream, kMagic);
     stream.ReadU16(); // the version: every version so far has the same layout
     const uint32_t totalSize = stream.ReadU32();
     const uint32_t classCount = stream.ReadU32();
     // The writer stores the file's own length, so any other value means a short or damaged file.
-    bool valid = !stream.Failed() && std::memcmp(magic, kMagic, 6) == 0 && totalSize == size &&
+    bool valid = !stream.Failed() && magicMatches && totalSize == size &&
                  classCount <= (size - kHeaderBytes) / kSmallestRecordBytes;
 
     PersistedMemberNames found;

@@ -2,10 +2,10 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "core/user_folder.h"
 #include "core/whole_file.h"
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -58,9 +58,7 @@ constexpr size_t kMaxFileBytes = 64u << 20;
 
 int WriteFile(const PersistContext& context, const FileInfo& info, qoBitStream& stream, uint32_t size)
 {
-    stream.WriteBits(info.magic, 48);
-    stream.WriteUInt(kVersion, 16);
-    stream.WriteUInt(size, 32);
+    WriteFileHeader(stream, info.magic, kVersion, size);
     return WritePersistObject(context, stream, info.global);
 }
 } // namespace
@@ -98,9 +96,7 @@ bool DecodePersistFile(const PersistContext& context, PersistFileKind kind, cons
     const FileInfo& info = Info(kind);
     qoBitStream stream;
     stream.Attach(data, static_cast<uint32_t>(std::min<size_t>(size, qoBitStream::kMaxBytes)));
-    char magic[6] = {};
-    stream.ReadBits(magic, 48);
-    if (std::memcmp(magic, info.magic, 6) != 0 || stream.Failed())
+    if (!ReadMagic(stream, info.magic))
     {
         debugStream << info.loadError;
         return false;

@@ -1,6 +1,7 @@
 #include "service/service_replies.h"
 
 #include "core/bit_stream.h"
+#include "core/file_magic.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +32,7 @@ void WriteText(qoBitStream& stream, const std::string& text)
 
 void WriteHead(qoBitStream& stream, const char* magic, char status)
 {
-    stream.WriteBits(magic, 48);
+    WriteMagic(stream, magic);
     stream.WriteUInt(static_cast<uint8_t>(status), 8);
 }
 

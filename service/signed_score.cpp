@@ -1,11 +1,11 @@
 #include "service/signed_score.h"
 
 #include "core/bit_stream.h"
+#include "core/file_magic.h"
 #include "wire/scramble_keys.h"
 #include "wire/string_scramble.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -54,15 +54,14 @@ std::optional<std::string> ReplayLevelName(const std::string& replayFile)
         return std::nullopt;
     qoBitStream stream;
     stream.Attach(replayFile.data(), static_cast<uint32_t>(replayFile.size()));
-    char magic[6] = {};
-    stream.ReadBits(magic, 48);
+    const bool magicMatches = ReadMagic(stream, "VX_RPL");
     const uint8_t code = stream.ReadU8();
     const uint16_t version = stream.ReadU16();
     stream.ReadU32(); // uncompressed size
     stream.ReadU32(); // frame count
     stream.ReadU8();  // character
     const uint32_t nameLength = stream.ReadU8();
-    if (stream.Failed() || std::memcmp(magic, "VX_RPL", 6) != 0 || code != '1' || version != 1 ||
+    if (stream.Failed() || !magicMatches || code != '1' || version != 1 ||
         stream.BitsLeft() <= uint64_t{nameLength} * 8)
         return std::nullopt;
     std::string name(nameLength, '\0');

@@ -2,6 +2,7 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
+#include "core/file_magic.h"
 #include "graphics/sprite_manager.h"
 #include "wire/level_hash.h"
 #include "world/level_files/level_head.h"
@@ -272,9 +273,7 @@ SegmentBlob WriteLevel(qo_scene& scene, bool isDiff)
     }
     qoBitStream writer;
     writer.Attach(static_cast<void*>(out.Data()), uint32_t(total));
-    writer.WriteBits(MagicOf(isDiff), 48);
-    writer.WriteUInt(kLevelFileVersion, 16);
-    writer.WriteUInt(total, 32);
+    WriteFileHeader(writer, MagicOf(isDiff), kLevelFileVersion, uint32_t(total));
     writer.WriteUInt(blobs.size(), 32);
     writeMiddle(writer, uint32_t(middleBytes));
     uint64_t offset = 0;

@@ -1,16 +1,13 @@
 #include "world/level_files/level_head.h"
 
 #include "core/bit_stream.h"
+#include "core/file_magic.h"
 #include "world/level_files/level_file.h"
 #include "world/level_files/level_persist.h"
 
-#include <cstring>
-
 LevelHeadRead ReadLevelHead(qoBitStream& reader, const char* magic, bool keepPicture, LevelHead& head)
 {
-    char found[6] = {};
-    reader.ReadBits(found, 48);
-    if (std::memcmp(found, magic, 6) != 0)
+    if (!ReadMagic(reader, magic))
     {
         return LevelHeadRead::WrongMagic;
     }

@@ -2,14 +2,11 @@
 
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
-
-#include <cstring>
+#include "core/file_magic.h"
 
 void WriteLevelMetadata(qoBitStream& writer, const LevelMetadata& metadata, uint32_t byteCount)
 {
-    writer.WriteBits("VX_MTD", 48);
-    writer.WriteUInt(kLevelMetadataVersion, 16);
-    writer.WriteUInt(byteCount, 32);
+    WriteFileHeader(writer, "VX_MTD", kLevelMetadataVersion, byteCount);
     writer.WriteUInt(metadata.nextEntityUid, 32);
     writer.WriteUInt(metadata.nextPropId, 32);
     writer.WriteUInt(metadata.levelValueA, 32);
@@ -24,9 +21,7 @@ bool ReadLevelMetadata(qoBitStream& reader, LevelMetadata& metadata)
         debugStream << "Level metadata invalid!\n";
         return false;
     }
-    char magic[6] = {};
-    reader.ReadBits(magic, 48);
-    if (std::memcmp(magic, "VX_MTD", 6) != 0)
+    if (!ReadMagic(reader, "VX_MTD"))
     {
         debugStream << "Level metadata invalid!\n";
         return false;

@@ -1,4 +1,4 @@
-#include "world/particles/data_file.h"
+#include "core/data_file.h"
 #include "world/particles/fluid.h"
 
 #include <array>
@@ -9,7 +9,7 @@ constexpr const char* kMagic = "VX_WND";
 constexpr uint16_t kVersion = 2;
 constexpr int kValues = 9;
 // Nine 16.16 fixed-point values after the header.
-constexpr uint32_t kFileBytes = kDataFileHeaderBytes + kValues * 4;
+constexpr uint32_t kFileBytes = kFileHeaderBytes + kValues * 4;
 
 const DataFileMessages kMessages{"Could not open wind data!\n", "Wind data invalid!\n",
                                  "Wind data out of date!.\n", "Error writing wind data!\n"};
@@ -45,7 +45,7 @@ void qo_fluid::save() const
     SaveDataFile(kDataPath, kMessages,
                  [&copy](qoBitStream& stream, uint32_t size)
                  {
-                     WriteDataFileHeader(stream, kMagic, kVersion, size);
+                     WriteFileHeader(stream, kMagic, kVersion, size);
                      for (const float* value : Values(copy))
                          stream.WriteFixed(*value, 16, 16);
                  });

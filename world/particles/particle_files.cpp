@@ -1,5 +1,5 @@
+#include "core/data_file.h"
 #include "core/debug_stream.h"
-#include "world/particles/data_file.h"
 #include "world/particles/particle_engine.h"
 #include "world/particles/particle_sprites.h"
 
@@ -16,7 +16,7 @@ constexpr uint16_t kParticleVersionNoWindSpread = 11111;
 constexpr const char* kEmitterMagic = "VX_EMT";
 constexpr uint16_t kEmitterVersion = 1;
 // Header and count.
-constexpr uint32_t kListHeaderBytes = kDataFileHeaderBytes + 4;
+constexpr uint32_t kListHeaderBytes = kFileHeaderBytes + 4;
 
 const DataFileMessages kParticleMessages{"Could not open particle data!\n", "Particle data invalid!\n",
                                          "Particle data out of date!.\n", "Error writing particle data!\n"};
@@ -175,7 +175,7 @@ void qo_particle_engine::save_particles() const
         kParticlePath, kParticleMessages,
         [this](qoBitStream& stream, uint32_t size)
         {
-            WriteDataFileHeader(stream, kParticleMagic, kParticleVersion, size);
+            WriteFileHeader(stream, kParticleMagic, kParticleVersion, size);
             stream.WriteUInt(types_.size(), 32);
             for (const auto& [id, type] : types_)
             {
@@ -266,7 +266,7 @@ void qo_particle_engine::save_emitters() const
     SaveDataFile(kEmitterPath, kEmitterMessages,
                  [this](qoBitStream& stream, uint32_t size)
                  {
-                     WriteDataFileHeader(stream, kEmitterMagic, kEmitterVersion, size);
+                     WriteFileHeader(stream, kEmitterMagic, kEmitterVersion, size);
                      stream.WriteUInt(emitters_.size(), 32);
                      for (const auto& [id, emitter] : emitters_)
                      {

@@ -5,6 +5,7 @@
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
 #include "core/deflate.h"
+#include "core/file_magic.h"
 
 #include <zlib.h>
 
@@ -26,13 +27,6 @@ constexpr uint32_t kMinBodyBytes = 4 + Replay::kChannelCount * 4 + 4;
 constexpr uint32_t kMaxDeflateRatio = 1032;
 
 using PoolBytes = std::unique_ptr<uint8_t[], PoolDeleter>;
-
-bool ReadMagic(qoBitStream& stream)
-{
-    char magic[6] = {};
-    stream.ReadBits(magic, 48);
-    return !stream.Failed() && std::memcmp(magic, kMagic, 6) == 0;
-}
 
 // `length` bytes as text, or false when the data ends first.
 bool ReadText(qoBitStream& stream, uint32_t length, std::string& text)
@@ -134,7 +128,7 @@ ReplayFileBuffer Replay::WriteReplay() const
     std::memset(file.data.get(), 0, file.size);
     qoBitStream header;
     header.Attach(file.data.get(), file.size);
-    header.WriteBits(kMagic, 48);
+    WriteMagic(header, kMagic);
     header.WriteUInt(kFileCode, 8);
     header.WriteUInt(kFileVersion, 16);
     header.WriteUInt(rawSize, 32);
@@ -156,7 +150,7 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
 
     qoBitStream stream;
     stream.Attach(data, std::min(size, qoBitStream::kMaxBytes));
-    if (!ReadMagic(stream))
+    if (!ReadMagic(stream, kMagic))
     {
         debugStream << "Replay data invalid!\n";
         return 0;
@@ -173,7 +167,7 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
     }
     userName_ = userName;
 
-    if (!ReadMagic(stream))
+    if (!ReadMagic(stream, kMagic))
     {
         debugStream << "Replay data invalid!\n";
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bit_stream.h"
+#include "core/file_magic.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,19 +17,13 @@ struct DataFileMessages
     const char* writeFailed;
 };
 
-// Bytes of magic (48 bits), version (16) and size (32) that every data file starts with.
-constexpr uint32_t kDataFileHeaderBytes = 12;
-
-// Reads the whole file at `path` and checks its magic, its version (`versionAccepted`) and its size field,
-// which must cover at least `minSize` bytes and no more than the file holds. On success `stream` reads
-// `bytes` up to that size, positioned just after the size field; otherwise the fault is logged and
+// Reads the whole file at `path` and checks its header: its magic, its version (`versionAccepted`) and its
+// size field, which must cover at least `minSize` bytes and no more than the file holds. On success `stream`
+// reads `bytes` up to that size, positioned just after the size field; otherwise the fault is logged and
 // nothing is left to read.
 bool OpenDataFile(const std::string& path, const char* magic, const DataFileMessages& messages,
                   const std::function<bool(uint16_t version)>& versionAccepted, uint32_t minSize,
                   std::vector<uint8_t>& bytes, qoBitStream& stream, uint16_t& version);
-
-// Writes the magic, `version` and the size field, then `body`.
-void WriteDataFileHeader(qoBitStream& stream, const char* magic, uint16_t version, uint32_t size);
 
 // Runs `write` (given the file's size in bytes) once measuring and once into a buffer of the measured
 // size, then saves that buffer through a temporary file. False, with the write message logged, when any

@@ -1,10 +1,9 @@
-#include "world/particles/data_file.h"
+#include "core/data_file.h"
 
 #include "core/debug_stream.h"
 #include "core/whole_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -23,9 +22,7 @@ bool OpenDataFile(const std::string& path, const char* magic, const DataFileMess
         return false;
     }
     stream.Attach(static_cast<const void*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-    char found[6] = {};
-    stream.ReadBits(found, 48);
-    if (stream.Failed() || std::memcmp(found, magic, 6) != 0)
+    if (!ReadMagic(stream, magic))
     {
         debugStream << messages.invalid;
         return false;
@@ -37,22 +34,15 @@ bool OpenDataFile(const std::string& path, const char* magic, const DataFileMess
         return false;
     }
     const uint32_t size = stream.ReadU32();
-    if (stream.Failed() || size < std::max(minSize, kDataFileHeaderBytes) || size > bytes.size())
+    if (stream.Failed() || size < std::max(minSize, kFileHeaderBytes) || size > bytes.size())
     {
         debugStream << messages.invalid;
         return false;
     }
     // Whatever lies past the size field is not the file's.
     stream.Attach(static_cast<const void*>(bytes.data()), size);
-    stream.SetPosition(kDataFileHeaderBytes * 8);
+    stream.SetPosition(kFileHeaderBytes * 8);
     return true;
-}
-
-void WriteDataFileHeader(qoBitStream& stream, const char* magic, uint16_t version, uint32_t size)
-{
-    stream.WriteBits(magic, 48);
-    stream.WriteUInt(version, 16);
-    stream.WriteUInt(size, 32);
 }
 
 bool SaveDataFile(const std::string& path, const DataFileMessages& messages,
