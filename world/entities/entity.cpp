@@ -89,9 +89,7 @@ qo_entity* qo_entity::Create(asIScriptObject* object, asIScriptEngine* engine, a
 
 void qo_entity::Release()
 {
-    const uint32_t count = refWord_ & 0x7FFFFFFFu;
-    refWord_ = count - 1;
-    if (count == 1)
+    if (refs_.Release())
     {
         ReleaseAllReferences(engine_);
         this->~qo_entity();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/collected_ref_count.h"
+
 #include <angelscript.h>
 
 #include <cstdint>
@@ -44,11 +46,11 @@ public:
     qo_entity& operator=(const qo_entity&) = delete;
 
     // Garbage-collector behaviours.
-    void AddRef() { refWord_ = (refWord_ & 0x7FFFFFFFu) + 1; }
+    void AddRef() { refs_.AddRef(); }
     void Release();
-    int GetRefCount() const { return int(refWord_ & 0x7FFFFFFFu); }
-    void SetGCFlag() { refWord_ |= 0x80000000u; }
-    bool GetGCFlag() const { return (refWord_ & 0x80000000u) != 0; }
+    int GetRefCount() const { return refs_.Count(); }
+    void SetGCFlag() { refs_.SetGCFlag(); }
+    bool GetGCFlag() const { return refs_.GCFlag(); }
     void EnumReferences(AngelScript::asIScriptEngine* engine);
     void ReleaseAllReferences(AngelScript::asIScriptEngine* engine);
 
@@ -82,7 +84,7 @@ private:
     qo_entity() = default;
     ~qo_entity() = default;
 
-    uint32_t refWord_ = 1;
+    CollectedRefCount refs_;
     // Addresses of the script object's properties 2 to 8 (null where the class declares fewer); the first
     // two are the floats x and y.
     void* bound_[kBoundCount] = {};

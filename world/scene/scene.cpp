@@ -75,14 +75,12 @@ void qo_scene::RunCollectionSteps(int steps)
 
 void qo_scene::AddRef()
 {
-    refWord_ = (refWord_ & 0x7FFFFFFFu) + 1;
+    refs_.AddRef();
 }
 
 void qo_scene::Release()
 {
-    const uint32_t count = refWord_ & 0x7FFFFFFFu;
-    refWord_ = count - 1;
-    if (count == 1)
+    if (refs_.Release())
     {
         delete this;
     }

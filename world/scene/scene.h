@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bit_stream.h"
+#include "core/collected_ref_count.h"
 #include "core/level_location.h"
 #include "core/value_types.h"
 #include "world/collision/collision_grid.h"
@@ -62,9 +63,9 @@ public:
     // Garbage-collector behaviours.
     void AddRef();
     void Release();
-    int GetRefCount() const { return int(refWord_ & 0x7FFFFFFFu); }
-    void SetGCFlag() { refWord_ |= 0x80000000u; }
-    bool GetGCFlag() const { return (refWord_ & 0x80000000u) != 0; }
+    int GetRefCount() const { return refs_.Count(); }
+    void SetGCFlag() { refs_.SetGCFlag(); }
+    bool GetGCFlag() const { return refs_.GCFlag(); }
     void EnumReferences(AngelScript::asIScriptEngine* engine);
     void ReleaseAllReferences(AngelScript::asIScriptEngine* engine);
 
@@ -208,7 +209,7 @@ private:
     // camera (with `testPosition`, only those inside their segment's grown square).
     void PrepareListedAndNearby(bool testPosition);
 
-    uint32_t refWord_ = 1;
+    CollectedRefCount refs_;
     Services services_;
     camera camera_{0.0f, 0.0f, 1.0f, 0.0f};
     uint32_t layerCount_ = 1;
