@@ -3,6 +3,7 @@
 #include "audio/audio_scene.h"
 #include "audio/audio_system.h"
 #include "audio/sound.h"
+#include "core/script_binding.h"
 #include "script/engine_api.h"
 #include "script/engine_globals.h"
 
@@ -51,20 +52,6 @@ void SetVolumeMusic(float volume)
         g_audio->set_volume_music(volume);
 }
 
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
-
-void RegisterMethods(asIScriptEngine* engine, const char* type, const Method* begin, const Method* end)
-{
-    for (const Method* method = begin; method != end; ++method)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method->declaration, method->function, asCALL_THISCALL),
-            method->declaration);
-}
-
 } // namespace
 
 void RegisterAudioSceneApi(asIScriptEngine* engine)
@@ -72,13 +59,8 @@ void RegisterAudioSceneApi(asIScriptEngine* engine)
     CheckRegistration(engine->RegisterObjectType("qo_sound", 0, asOBJ_REF), "qo_sound");
     CheckRegistration(engine->RegisterObjectType("qo_audio_scene", 0, asOBJ_REF), "qo_audio_scene");
 
-    CheckRegistration(engine->RegisterObjectBehaviour("qo_sound", asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_sound, AddRef), asCALL_THISCALL),
-                      "qo_sound addref");
-    CheckRegistration(engine->RegisterObjectBehaviour("qo_sound", asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_sound, Release), asCALL_THISCALL),
-                      "qo_sound release");
-    const Method soundMethods[] = {
+    RegisterRefCounting<qo_sound>(engine, "qo_sound");
+    const ScriptMethod soundMethods[] = {
         {"void stop()", asMETHOD(qo_sound, stop)},
         {"float get_time() property", asMETHOD(qo_sound, get_time)},
         {"void set_position(float x, float y)", asMETHOD(qo_sound, set_position)},
@@ -86,15 +68,10 @@ void RegisterAudioSceneApi(asIScriptEngine* engine)
         {"float get_volume() property", asMETHOD(qo_sound, get_volume)},
         {"string get_sound_name() property", asMETHOD(qo_sound, get_sound_name)},
     };
-    RegisterMethods(engine, "qo_sound", std::begin(soundMethods), std::end(soundMethods));
+    RegisterMethods(engine, "qo_sound", soundMethods);
 
-    CheckRegistration(engine->RegisterObjectBehaviour("qo_audio_scene", asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_audio_scene, AddRef), asCALL_THISCALL),
-                      "qo_audio_scene addref");
-    CheckRegistration(engine->RegisterObjectBehaviour("qo_audio_scene", asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_audio_scene, Release), asCALL_THISCALL),
-                      "qo_audio_scene release");
-    const Method sceneMethods[] = {
+    RegisterRefCounting<qo_audio_scene>(engine, "qo_audio_scene");
+    const ScriptMethod sceneMethods[] = {
         {"qo_sound@ play_sound(const string &in, float, float, bool, float, bool)",
          asMETHOD(qo_audio_scene, play_sound)},
         {"qo_sound@ play_stream(const string &in, uint, float, float, bool, float)",
@@ -102,14 +79,9 @@ void RegisterAudioSceneApi(asIScriptEngine* engine)
         {"void update_sounds(float, const vec3 &in, const vec3 &in)",
          asMETHOD(qo_audio_scene, update_sounds)},
     };
-    RegisterMethods(engine, "qo_audio_scene", std::begin(sceneMethods), std::end(sceneMethods));
+    RegisterMethods(engine, "qo_audio_scene", sceneMethods);
 
-    struct Function
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Function functions[] = {
+    const ScriptFunction functions[] = {
         {"void load_sound(const string &in, const string &in)", asFUNCTION(LoadSound)},
         {"void load_stream(const string &in, const string &in, uint)", asFUNCTION(LoadStream)},
         {"qo_sound@ play_sound_global(const string &in, bool, float)", asFUNCTION(PlaySoundGlobal)},
@@ -117,8 +89,5 @@ void RegisterAudioSceneApi(asIScriptEngine* engine)
         {"void set_volume_sfx(float) property", asFUNCTION(SetVolumeSfx)},
         {"void set_volume_music(float) property", asFUNCTION(SetVolumeMusic)},
     };
-    for (const Function& function : functions)
-        CheckRegistration(
-            engine->RegisterGlobalFunction(function.declaration, function.function, asCALL_CDECL),
-            function.declaration);
+    RegisterGlobalFunctions(engine, functions);
 }

@@ -2,6 +2,7 @@
 
 #include "core/input.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 
 using namespace AngelScript;
 
@@ -126,11 +127,7 @@ void update_input_end()
 void RegisterInputApi(asIScriptEngine* engine)
 {
     using namespace input_api;
-    const struct
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    } functions[] = {
+    const ScriptFunction functions[] = {
         {"bool keyboard_check(uint)", asFUNCTION(keyboard_check)},
         {"bool keyboard_check_pressed(uint)", asFUNCTION(keyboard_check_pressed)},
         {"bool keyboard_check_released(uint)", asFUNCTION(keyboard_check_released)},
@@ -149,7 +146,5 @@ void RegisterInputApi(asIScriptEngine* engine)
         {"void update_input()", asFUNCTION(update_input)},
         {"void update_input_end()", asFUNCTION(update_input_end)},
     };
-    for (const auto& f : functions)
-        CheckRegistration(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL),
-                          f.declaration);
+    RegisterGlobalFunctions(engine, functions);
 }

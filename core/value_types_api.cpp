@@ -4,6 +4,7 @@
 #include "core/pod_type_registration.h"
 #include "core/random.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "core/value_types.h"
 
 #include <algorithm>
@@ -25,18 +26,16 @@ struct Registrar
 
     void Property(const std::string& declaration, int offset) const
     {
-        CheckRegistration(engine->RegisterObjectProperty(type, declaration.c_str(), offset), declaration);
+        RegisterProperties(engine, type, {{declaration.c_str(), offset}});
     }
     void Method(const std::string& declaration, const asSFuncPtr& function, asDWORD convention) const
     {
-        CheckRegistration(engine->RegisterObjectMethod(type, declaration.c_str(), function, convention),
-                          declaration);
+        RegisterMethods(engine, type, {{declaration.c_str(), function, convention}});
     }
     void Constructor(const std::string& declaration, const asSFuncPtr& function) const
     {
-        CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, declaration.c_str(),
-                                                          function, asCALL_CDECL_OBJLAST),
-                          declaration);
+        RegisterBehaviours(engine, type,
+                           {{asBEHAVE_CONSTRUCT, declaration.c_str(), function, asCALL_CDECL_OBJLAST}});
     }
 };
 
@@ -404,12 +403,7 @@ void RegisterValueTypes(asIScriptEngine* engine)
 
 void RegisterMathsApi(asIScriptEngine* engine)
 {
-    struct Function
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Function functions[] = {
+    const ScriptFunction functions[] = {
         {"float round(float)", asFUNCTION(Round)},
         {"float min(float, float)", asFUNCTION(Min)},
         {"float max(float, float)", asFUNCTION(Max)},
@@ -426,7 +420,5 @@ void RegisterMathsApi(asIScriptEngine* engine)
         {"float lengthdir_x(float,float)", asFUNCTION(LengthdirX)},
         {"float lengthdir_y(float,float)", asFUNCTION(LengthdirY)},
     };
-    for (const Function& f : functions)
-        CheckRegistration(engine->RegisterGlobalFunction(f.declaration, f.function, asCALL_CDECL),
-                          f.declaration);
+    RegisterGlobalFunctions(engine, functions);
 }

@@ -1,6 +1,7 @@
 #include "graphics/entity_sprites_api.h"
 
 #include "core/pod_type_registration.h"
+#include "core/script_binding.h"
 #include "graphics/entity_sprites.h"
 #include "graphics/sprite_builder.h"
 #include "graphics/sprite_manager_api.h"
@@ -27,27 +28,15 @@ void ConstructEntitySprites(void* memory)
 void DoNothing(const std::string&, float, qo_entity_sprites*) {}
 void RemoveNothing(const std::string&, qo_entity_sprites*) {}
 
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
-
 void RegisterBuilder(asIScriptEngine* engine)
 {
     const char* type = "qo_sprite_builder";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_FACTORY,
-                                                      "qo_sprite_builder@ f(const string &in)",
-                                                      asFUNCTION(BuilderFactory), asCALL_CDECL),
-                      "qo_sprite_builder factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qoSpriteBuilder, AddRef), asCALL_THISCALL),
-                      "qo_sprite_builder addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qoSpriteBuilder, Release), asCALL_THISCALL),
-                      "qo_sprite_builder release");
-    const Method methods[] = {
+    RegisterBehaviours(engine, type,
+                       {{asBEHAVE_FACTORY, "qo_sprite_builder@ f(const string &in)",
+                         asFUNCTION(BuilderFactory), asCALL_CDECL}});
+    RegisterRefCounting<qoSpriteBuilder>(engine, type);
+    const ScriptMethod methods[] = {
         {"void set_path(const string &in) property", asMETHOD(qoSpriteBuilder, SetPath)},
         {"void add(int, int, const string &in)", asMETHOD(qoSpriteBuilder, Add)},
         {"void add_force_length(int, int, const string &in, uint)",
@@ -56,21 +45,17 @@ void RegisterBuilder(asIScriptEngine* engine)
         {"void add_filth()", asMETHOD(qoSpriteBuilder, AddFilth)},
         {"void build()", asMETHOD(qoSpriteBuilder, Build)},
     };
-    for (const Method& method : methods)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
+    RegisterMethods(engine, type, methods);
 }
 
 void RegisterEntitySprites(asIScriptEngine* engine)
 {
     const char* type = "qo_entity_sprites";
     RegisterPodType<qo_entity_sprites>(engine, type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, "void f()",
-                                                      asFUNCTION(ConstructEntitySprites),
-                                                      asCALL_CDECL_OBJLAST),
-                      "qo_entity_sprites constructor");
-    const Method methods[] = {
+    RegisterBehaviours(
+        engine, type,
+        {{asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(ConstructEntitySprites), asCALL_CDECL_OBJLAST}});
+    const ScriptMethod methods[] = {
         {"void cache(const string &in)", asMETHOD(qo_entity_sprites, Cache)},
         {"void add_sprite_set(const string &in, float)", asMETHOD(qo_entity_sprites, AddSpriteSet)},
         {"void set_buffer(const string &in) property", asMETHOD(qo_entity_sprites, SetBuffer)},
@@ -88,19 +73,14 @@ void RegisterEntitySprites(asIScriptEngine* engine)
          "float, float, float, float)",
          asMETHOD(qo_entity_sprites, DrawTrailSprite)},
     };
-    for (const Method& method : methods)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    const Method nothing[] = {
-        {"void add_sprite(const string &in, float)", asFUNCTION(DoNothing)},
-        {"void update_sprite(const string &in, float)", asFUNCTION(DoNothing)},
-        {"void remove_sprite(const string &in)", asFUNCTION(RemoveNothing)},
-    };
-    for (const Method& method : nothing)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_CDECL_OBJLAST),
-            method.declaration);
+    RegisterMethods(engine, type, methods);
+    RegisterMethods(
+        engine, type,
+        {
+            {"void add_sprite(const string &in, float)", asFUNCTION(DoNothing), asCALL_CDECL_OBJLAST},
+            {"void update_sprite(const string &in, float)", asFUNCTION(DoNothing), asCALL_CDECL_OBJLAST},
+            {"void remove_sprite(const string &in)", asFUNCTION(RemoveNothing), asCALL_CDECL_OBJLAST},
+        });
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/debug_stream.h"
 #include "core/level_location.h"
 #include "core/path_safety.h"
+#include "core/script_binding.h"
 #include "graphics/render_scene.h"
 #include "graphics/renderer.h"
 #include "graphics/screenshot.h"
@@ -124,23 +125,12 @@ void RegisterRenderSceneApi(asIScriptEngine* engine)
 {
     const char* type = "qo_render_scene";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_FACTORY,
-                                                      "qo_render_scene@ f(uint, uint)",
-                                                      asFUNCTION(SceneFactory), asCALL_CDECL),
-                      "qo_render_scene factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_render_scene, AddRef), asCALL_THISCALL),
-                      "qo_render_scene addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_render_scene, Release), asCALL_THISCALL),
-                      "qo_render_scene release");
+    RegisterBehaviours(
+        engine, type,
+        {{asBEHAVE_FACTORY, "qo_render_scene@ f(uint, uint)", asFUNCTION(SceneFactory), asCALL_CDECL}});
+    RegisterRefCounting<qo_render_scene>(engine, type);
 
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"void draw_rectangle(uint, uint, float, float, float, float, float, uint)",
          asMETHOD(qo_render_scene, DrawRectangle)},
         {"void draw_line(uint, uint, float, float, float, float, float, uint)",
@@ -156,19 +146,9 @@ void RegisterRenderSceneApi(asIScriptEngine* engine)
         {"void begin_trail(uint, uint)", asMETHOD(qo_render_scene, BeginTrail)},
         {"void end_trail()", asMETHOD(qo_render_scene, EndTrail)},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    }
+    RegisterMethods(engine, type, methods);
 
-    struct Function
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Function functions[] = {
+    const ScriptFunction functions[] = {
         {"void add_scene_to_renderer(qo_render_scene@)", asFUNCTION(AddSceneToRenderer)},
         {"int get_screen_width() property", asFUNCTION(GetScreenWidth)},
         {"int get_screen_height() property", asFUNCTION(GetScreenHeight)},
@@ -181,10 +161,5 @@ void RegisterRenderSceneApi(asIScriptEngine* engine)
         {"void set_sprite_buffer_scale(const string &in, uint)", asFUNCTION(SetSpriteBufferScale)},
         {"void create_sprite_buffer(const string &in, uint, uint, uint)", asFUNCTION(CreateSpriteBuffer)},
     };
-    for (const Function& function : functions)
-    {
-        CheckRegistration(
-            engine->RegisterGlobalFunction(function.declaration, function.function, asCALL_CDECL),
-            function.declaration);
-    }
+    RegisterGlobalFunctions(engine, functions);
 }

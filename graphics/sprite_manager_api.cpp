@@ -1,5 +1,6 @@
 #include "graphics/sprite_manager_api.h"
 
+#include "core/script_binding.h"
 #include "graphics/renderer.h"
 #include "graphics/sprite_manager.h"
 #include "script/engine_api.h"
@@ -33,10 +34,9 @@ void UnloadSpriteSet(const std::string& name)
 
 void RegisterSpriteSetFunctions(asIScriptEngine* engine)
 {
-    CheckRegistration(engine->RegisterGlobalFunction("void build_virtual_texture_space()",
-                                                     asFUNCTION(BuildVirtualTextureSpace), asCALL_CDECL),
-                      "build_virtual_texture_space");
-    CheckRegistration(engine->RegisterGlobalFunction("void unload_sprite_set(const string &in)",
-                                                     asFUNCTION(UnloadSpriteSet), asCALL_CDECL),
-                      "unload_sprite_set");
+    RegisterGlobalFunctions(engine,
+                            {
+                                {"void build_virtual_texture_space()", asFUNCTION(BuildVirtualTextureSpace)},
+                                {"void unload_sprite_set(const string &in)", asFUNCTION(UnloadSpriteSet)},
+                            });
 }

@@ -1,5 +1,6 @@
 #include "graphics/text_field_api.h"
 
+#include "core/script_binding.h"
 #include "graphics/entity_sprites.h"
 #include "graphics/font_builder.h"
 #include "graphics/renderer.h"
@@ -23,26 +24,14 @@ qoFontBuilder* FontBuilderFactory()
     return new qoFontBuilder(qo_entity_sprites::DefaultManager(), ScriptFontLibrary());
 }
 
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
-
 void RegisterTextField(asIScriptEngine* engine)
 {
     const char* type = "qo_text_field";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_FACTORY, "qo_text_field@ f()",
-                                                      asFUNCTION(TextFieldFactory), asCALL_CDECL),
-                      "qo_text_field factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_text_field, AddRef), asCALL_THISCALL),
-                      "qo_text_field addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_text_field, Release), asCALL_THISCALL),
-                      "qo_text_field release");
-    const Method methods[] = {
+    RegisterBehaviours(
+        engine, type, {{asBEHAVE_FACTORY, "qo_text_field@ f()", asFUNCTION(TextFieldFactory), asCALL_CDECL}});
+    RegisterRefCounting<qo_text_field>(engine, type);
+    const ScriptMethod methods[] = {
         {"void set_text(const string &in) property", asMETHOD(qo_text_field, SetText)},
         {"string get_text() property", asMETHOD(qo_text_field, GetText)},
         {"void set_font(const string &in, uint)", asMETHOD(qo_text_field, SetFont)},
@@ -59,32 +48,23 @@ void RegisterTextField(asIScriptEngine* engine)
         {"void draw_count(qo_render_scene@, uint, uint, float, float, uint)",
          asMETHOD(qo_text_field, DrawCount)},
     };
-    for (const Method& method : methods)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
+    RegisterMethods(engine, type, methods);
 }
 
 void RegisterFontBuilder(asIScriptEngine* engine)
 {
     const char* type = "qo_font_builder";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_FACTORY, "qo_font_builder@ f()",
-                                                      asFUNCTION(FontBuilderFactory), asCALL_CDECL),
-                      "qo_font_builder factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qoFontBuilder, AddRef), asCALL_THISCALL),
-                      "qo_font_builder addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qoFontBuilder, Release), asCALL_THISCALL),
-                      "qo_font_builder release");
-    CheckRegistration(engine->RegisterObjectMethod(type,
-                                                   "void add_font(const string &in, const string &in, uint)",
-                                                   asMETHOD(qoFontBuilder, AddFont), asCALL_THISCALL),
-                      "add_font");
-    CheckRegistration(engine->RegisterObjectMethod(type, "void build_font()",
-                                                   asMETHOD(qoFontBuilder, BuildFont), asCALL_THISCALL),
-                      "build_font");
+    RegisterBehaviours(
+        engine, type,
+        {{asBEHAVE_FACTORY, "qo_font_builder@ f()", asFUNCTION(FontBuilderFactory), asCALL_CDECL}});
+    RegisterRefCounting<qoFontBuilder>(engine, type);
+    RegisterMethods(
+        engine, type,
+        {
+            {"void add_font(const string &in, const string &in, uint)", asMETHOD(qoFontBuilder, AddFont)},
+            {"void build_font()", asMETHOD(qoFontBuilder, BuildFont)},
+        });
 }
 } // namespace
 

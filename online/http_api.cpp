@@ -1,6 +1,7 @@
 #include "online/http_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "online/accounts.h"
 #include "online/http_request.h"
 #include "script/engine_globals.h"
@@ -50,11 +51,6 @@ void InitialiseRegisterRequest(qo_http_request* request, const std::string& name
         request->Release();
 }
 
-struct Entry
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
 } // namespace
 
 void RegisterHttpApi(asIScriptEngine* engine)
@@ -65,7 +61,7 @@ void RegisterHttpApi(asIScriptEngine* engine)
 
     const char* type = "qo_http_request";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    const Entry methods[] = {
+    const ScriptMethod methods[] = {
         {"int submit()", asMETHOD(qo_http_request, submit)},
         {"void add_var(const string &in, const string &in)", asMETHOD(qo_http_request, add_var)},
         {"int get_state() property", asMETHOD(qo_http_request, get_state)},
@@ -86,27 +82,14 @@ void RegisterHttpApi(asIScriptEngine* engine)
         {"http_score get_score_at_speed(uint)", asMETHOD(qo_http_request, get_score_at_speed)},
         {"http_score get_score_at_speed_user(uint)", asMETHOD(qo_http_request, get_score_at_speed_user)},
     };
-    for (const Entry& method : methods)
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_FACTORY,
-                                                      "qo_http_request@ f(const string &in)",
-                                                      asFUNCTION(CreateRequest), asCALL_CDECL),
-                      "qo_http_request factory");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_http_request, AddRef), asCALL_THISCALL),
-                      "qo_http_request addref");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_http_request, Release), asCALL_THISCALL),
-                      "qo_http_request release");
+    RegisterMethods(engine, type, methods);
+    RegisterBehaviours(engine, type,
+                       {{asBEHAVE_FACTORY, "qo_http_request@ f(const string &in)", asFUNCTION(CreateRequest),
+                         asCALL_CDECL}});
+    RegisterRefCounting<qo_http_request>(engine, type);
 
     const char* score = "http_score";
-    const struct
-    {
-        const char* declaration;
-        int offset;
-    } properties[] = {
+    const ScriptProperty properties[] = {
         {"string user_name", asOFFSET(http_score, user_name)},
         {"uint rank", asOFFSET(http_score, rank)},
         {"uint user_uid", asOFFSET(http_score, user_uid)},
@@ -117,27 +100,20 @@ void RegisterHttpApi(asIScriptEngine* engine)
         {"uint score_uid", asOFFSET(http_score, score_uid)},
         {"uint character_id", asOFFSET(http_score, character_id)},
     };
-    for (const auto& property : properties)
-        CheckRegistration(engine->RegisterObjectProperty(score, property.declaration, property.offset),
-                          property.declaration);
-    CheckRegistration(engine->RegisterObjectBehaviour(score, asBEHAVE_CONSTRUCT, "void f()",
-                                                      asFUNCTION(ConstructScore), asCALL_CDECL_OBJLAST),
-                      "http_score constructor");
+    RegisterProperties(engine, score, properties);
     // A copy keeps its own name, so copies and assignments go through the type's own copy.
-    CheckRegistration(engine->RegisterObjectBehaviour(score, asBEHAVE_CONSTRUCT,
-                                                      "void f(const http_score &in)",
-                                                      asFUNCTION(CopyConstructScore), asCALL_CDECL_OBJLAST),
-                      "http_score copy constructor");
-    CheckRegistration(engine->RegisterObjectBehaviour(score, asBEHAVE_DESTRUCT, "void f()",
-                                                      asFUNCTION(DestructScore), asCALL_CDECL_OBJLAST),
-                      "http_score destructor");
-    CheckRegistration(
-        engine->RegisterObjectMethod(score, "http_score &opAssign(const http_score &in)",
-                                     asMETHODPR(http_score, operator=, (const http_score&), http_score&),
-                                     asCALL_THISCALL),
-        "http_score opAssign");
+    RegisterBehaviours(engine, score,
+                       {
+                           {asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(ConstructScore), asCALL_CDECL_OBJLAST},
+                           {asBEHAVE_CONSTRUCT, "void f(const http_score &in)",
+                            asFUNCTION(CopyConstructScore), asCALL_CDECL_OBJLAST},
+                           {asBEHAVE_DESTRUCT, "void f()", asFUNCTION(DestructScore), asCALL_CDECL_OBJLAST},
+                       });
+    RegisterMethods(engine, score,
+                    {{"http_score &opAssign(const http_score &in)",
+                      asMETHODPR(http_score, operator=, (const http_score&), http_score&)}});
 
-    const Entry functions[] = {
+    const ScriptFunction functions[] = {
         {"string encrypt_password(const string &in)", asFUNCTION(encrypt_password)},
         {"string decrypt_password(const string &in)", asFUNCTION(decrypt_password)},
         {"void guest_login()", asFUNCTION(guest_login)},
@@ -148,8 +124,5 @@ void RegisterHttpApi(asIScriptEngine* engine)
          "string &in)",
          asFUNCTION(InitialiseRegisterRequest)},
     };
-    for (const Entry& function : functions)
-        CheckRegistration(
-            engine->RegisterGlobalFunction(function.declaration, function.function, asCALL_CDECL),
-            function.declaration);
+    RegisterGlobalFunctions(engine, functions);
 }

@@ -1,6 +1,7 @@
 #include "online/replay_request_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "online/http_request.h"
 #include "online/replay_requests.h"
 #include "world/level_files/level_identity.h"
@@ -35,12 +36,11 @@ uint32_t LoadFromRequest(qo_scene* scene, qo_http_request* request)
 
 void RegisterReplayRequestApi(asIScriptEngine* engine)
 {
-    CheckRegistration(engine->RegisterObjectMethod("qo_scene",
-                                                   "void replay_initialise_request(qo_http_request@)",
-                                                   asFUNCTION(InitialiseRequest), asCALL_CDECL_OBJFIRST),
-                      "replay_initialise_request");
-    CheckRegistration(engine->RegisterObjectMethod("qo_scene",
-                                                   "uint replay_load_from_request(qo_http_request@)",
-                                                   asFUNCTION(LoadFromRequest), asCALL_CDECL_OBJFIRST),
-                      "replay_load_from_request");
+    RegisterMethods(engine, "qo_scene",
+                    {
+                        {"void replay_initialise_request(qo_http_request@)", asFUNCTION(InitialiseRequest),
+                         asCALL_CDECL_OBJFIRST},
+                        {"uint replay_load_from_request(qo_http_request@)", asFUNCTION(LoadFromRequest),
+                         asCALL_CDECL_OBJFIRST},
+                    });
 }

@@ -3,6 +3,7 @@
 #include "core/app_flags.h"
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "core/script_binding.h"
 #include "core/value_types_api.h"
 #include "script/engine_globals.h"
 #include "script/persist_api.h"
@@ -126,10 +127,6 @@ std::string GetMemoryStatsNewReturned()
     return MemoryPools::Get().StatsNewReturned();
 }
 
-void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
-{
-    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
-}
 } // namespace
 
 void SetEngineHost(asIScriptEngine* engine, ScriptHost* host)
@@ -162,26 +159,34 @@ void RegisterEngineApi(asIScriptEngine* engine)
                       "float fraction(float)");
 
     // 7: the global functions, in their fixed order; those of subsystems not built yet join as they land.
-    Global(engine, "void print(const string &in)", asFUNCTION(Print));
+    RegisterGlobalFunctions(engine, {
+                                        {"void print(const string &in)", asFUNCTION(Print)},
+                                    });
     // Console, number text, level lists and the file list, as one block.
     RegisterUtilityApi(engine);
-    Global(engine, "float get_time_delta() property", asFUNCTION(GetTimeDelta));
-    Global(engine, "uint get_user_uid() property", asFUNCTION(GetUserUid));
+    RegisterGlobalFunctions(engine, {
+                                        {"float get_time_delta() property", asFUNCTION(GetTimeDelta)},
+                                        {"uint get_user_uid() property", asFUNCTION(GetUserUid)},
+                                    });
     // Persisted config, stats and fog presets, level summaries and level deletion.
     RegisterPersistApi(engine);
-    Global(engine, "void set_backend_index(uint) property", asFUNCTION(SetBackendIndex));
-    Global(engine, "void set_tracking_version(uint) property", asFUNCTION(SetTrackingVersion));
-    Global(engine, "void set_fullscreen(bool) property", asFUNCTION(SetFullscreen));
-    Global(engine, "bool get_fullscreen() property", asFUNCTION(GetFullscreen));
-    Global(engine, "void exit_game()", asFUNCTION(ExitGame));
-    Global(engine, "string get_memory_stats_string() property", asFUNCTION(GetMemoryStatsString));
-    Global(engine, "string get_memory_stats_size() property", asFUNCTION(GetMemoryStatsSize));
-    Global(engine, "string get_memory_stats_total() property", asFUNCTION(GetMemoryStatsTotal));
-    Global(engine, "string get_memory_stats_total_size() property", asFUNCTION(GetMemoryStatsTotalSize));
-    Global(engine, "string get_memory_stats_blocks_free() property", asFUNCTION(GetMemoryStatsBlocksFree));
-    Global(engine, "string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed));
-    Global(engine, "string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed));
-    Global(engine, "string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned));
+    RegisterGlobalFunctions(
+        engine,
+        {
+            {"void set_backend_index(uint) property", asFUNCTION(SetBackendIndex)},
+            {"void set_tracking_version(uint) property", asFUNCTION(SetTrackingVersion)},
+            {"void set_fullscreen(bool) property", asFUNCTION(SetFullscreen)},
+            {"bool get_fullscreen() property", asFUNCTION(GetFullscreen)},
+            {"void exit_game()", asFUNCTION(ExitGame)},
+            {"string get_memory_stats_string() property", asFUNCTION(GetMemoryStatsString)},
+            {"string get_memory_stats_size() property", asFUNCTION(GetMemoryStatsSize)},
+            {"string get_memory_stats_total() property", asFUNCTION(GetMemoryStatsTotal)},
+            {"string get_memory_stats_total_size() property", asFUNCTION(GetMemoryStatsTotalSize)},
+            {"string get_memory_stats_blocks_free() property", asFUNCTION(GetMemoryStatsBlocksFree)},
+            {"string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed)},
+            {"string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed)},
+            {"string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned)},
+        });
     // The maths functions (round, min, max, rand, blend_colours, lerp, point and lengthdir) as one block.
     RegisterMathsApi(engine);
 }

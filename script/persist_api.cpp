@@ -2,6 +2,7 @@
 
 #include "core/level_location.h"
 #include "core/path_safety.h"
+#include "core/script_binding.h"
 #include "script/engine_api.h"
 #include "script/persist_files.h"
 #include "script/script_host.h"
@@ -65,10 +66,6 @@ bool Delete(const std::string& folder, const std::string& name)
     return std::filesystem::remove(path, error);
 }
 
-void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
-{
-    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
-}
 } // namespace
 
 void SetLevelSummaryReader(LevelSummaryReader reader)
@@ -128,16 +125,19 @@ bool DeleteLevelDownload(const std::string& name)
 
 void RegisterPersistApi(asIScriptEngine* engine)
 {
-    Global(engine, "void save_config_persist()", asFUNCTION(SaveConfigPersist));
-    Global(engine, "void load_config_persist()", asFUNCTION(LoadConfigPersist));
-    Global(engine, "void save_stats_persist(uint)", asFUNCTION(SaveStatsPersist));
-    Global(engine, "void load_stats_persist_engine(uint)", asFUNCTION(LoadStatsPersistEngine));
-    Global(engine, "void save_fog_presets()", asFUNCTION(SaveFogPresets));
-    Global(engine, "void load_fog_presets()", asFUNCTION(LoadFogPresets));
-    Global(engine, "bool load_level_stats(const string &in)", asFUNCTION(LoadLevelStats));
-    Global(engine, "bool load_level_stats_dlc(const string &in)", asFUNCTION(LoadLevelStatsDlc));
-    Global(engine, "bool load_level_stats_user(const string &in)", asFUNCTION(LoadLevelStatsUser));
-    Global(engine, "bool load_level_stats_download(const string &in)", asFUNCTION(LoadLevelStatsDownload));
-    Global(engine, "bool delete_level_user(const string &in)", asFUNCTION(DeleteLevelUser));
-    Global(engine, "bool delete_level_download(const string &in)", asFUNCTION(DeleteLevelDownload));
+    RegisterGlobalFunctions(
+        engine, {
+                    {"void save_config_persist()", asFUNCTION(SaveConfigPersist)},
+                    {"void load_config_persist()", asFUNCTION(LoadConfigPersist)},
+                    {"void save_stats_persist(uint)", asFUNCTION(SaveStatsPersist)},
+                    {"void load_stats_persist_engine(uint)", asFUNCTION(LoadStatsPersistEngine)},
+                    {"void save_fog_presets()", asFUNCTION(SaveFogPresets)},
+                    {"void load_fog_presets()", asFUNCTION(LoadFogPresets)},
+                    {"bool load_level_stats(const string &in)", asFUNCTION(LoadLevelStats)},
+                    {"bool load_level_stats_dlc(const string &in)", asFUNCTION(LoadLevelStatsDlc)},
+                    {"bool load_level_stats_user(const string &in)", asFUNCTION(LoadLevelStatsUser)},
+                    {"bool load_level_stats_download(const string &in)", asFUNCTION(LoadLevelStatsDownload)},
+                    {"bool delete_level_user(const string &in)", asFUNCTION(DeleteLevelUser)},
+                    {"bool delete_level_download(const string &in)", asFUNCTION(DeleteLevelDownload)},
+                });
 }

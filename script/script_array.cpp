@@ -1,6 +1,7 @@
 #include "script/script_array.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -847,14 +848,7 @@ void RegisterScriptArray(asIScriptEngine* engine)
     CheckRegistration(engine->RegisterObjectType("array<class T>", 0, asOBJ_REF | asOBJ_GC | asOBJ_TEMPLATE),
                       "array<T>");
 
-    struct Behaviour
-    {
-        asEBehaviours behaviour;
-        const char* declaration;
-        asSFuncPtr function;
-        asDWORD convention;
-    };
-    const Behaviour behaviours[] = {
+    const ScriptBehaviour behaviours[] = {
         {asBEHAVE_TEMPLATE_CALLBACK, "bool f(int&in, bool&out)", asFUNCTION(TemplateCallback), asCALL_CDECL},
         {asBEHAVE_FACTORY, "array<T>@ f(int&in)", asFUNCTION(Factory), asCALL_CDECL},
         {asBEHAVE_FACTORY, "array<T>@ f(int&in, uint)", asFUNCTION(LengthFactory), asCALL_CDECL},
@@ -864,18 +858,9 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {asBEHAVE_ADDREF, "void f()", asMETHOD(CScriptArray, AddRef), asCALL_THISCALL},
         {asBEHAVE_RELEASE, "void f()", asMETHOD(CScriptArray, Release), asCALL_THISCALL},
     };
-    for (const Behaviour& b : behaviours)
-        CheckRegistration(
-            engine->RegisterObjectBehaviour("array<T>", b.behaviour, b.declaration, b.function, b.convention),
-            b.declaration);
+    RegisterBehaviours(engine, "array<T>", behaviours);
 
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
-        asDWORD convention;
-    };
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"T &opIndex(uint)", asMETHODPR(CScriptArray, ElementAt, (asUINT), void*), asCALL_THISCALL},
         {"const T &opIndex(uint) const", asMETHODPR(CScriptArray, ElementAt, (asUINT) const, const void*),
          asCALL_THISCALL},
@@ -904,23 +889,18 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {"uint get_length() const", asFUNCTION(Length), asCALL_CDECL_OBJLAST},
         {"void set_length(uint)", asMETHODPR(CScriptArray, Resize, (asUINT), void), asCALL_THISCALL},
     };
-    for (const Method& m : methods)
-        CheckRegistration(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
-                          m.declaration);
+    RegisterMethods(engine, "array<T>", methods);
 
-    const Behaviour collector[] = {
+    const ScriptBehaviour collector[] = {
         {asBEHAVE_GETREFCOUNT, "int f()", asMETHOD(CScriptArray, GetRefCount), asCALL_THISCALL},
         {asBEHAVE_SETGCFLAG, "void f()", asMETHOD(CScriptArray, SetFlag), asCALL_THISCALL},
         {asBEHAVE_GETGCFLAG, "bool f()", asMETHOD(CScriptArray, GetFlag), asCALL_THISCALL},
         {asBEHAVE_ENUMREFS, "void f(int&in)", asMETHOD(CScriptArray, EnumReferences), asCALL_THISCALL},
         {asBEHAVE_RELEASEREFS, "void f(int&in)", asMETHOD(CScriptArray, ReleaseAllHandles), asCALL_THISCALL},
     };
-    for (const Behaviour& b : collector)
-        CheckRegistration(
-            engine->RegisterObjectBehaviour("array<T>", b.behaviour, b.declaration, b.function, b.convention),
-            b.declaration);
+    RegisterBehaviours(engine, "array<T>", collector);
 
-    const Method aliases[] = {
+    const ScriptMethod aliases[] = {
         {"uint size() const", asFUNCTION(Length), asCALL_CDECL_OBJLAST},
         {"bool empty() const", asFUNCTION(Empty), asCALL_CDECL_OBJLAST},
         {"void push_back(const T&in)", asMETHOD(CScriptArray, InsertLast), asCALL_THISCALL},
@@ -928,9 +908,7 @@ void RegisterScriptArray(asIScriptEngine* engine)
         {"void insert(uint, const T&in)", asMETHOD(CScriptArray, InsertAt), asCALL_THISCALL},
         {"void erase(uint)", asMETHOD(CScriptArray, RemoveAt), asCALL_THISCALL},
     };
-    for (const Method& m : aliases)
-        CheckRegistration(engine->RegisterObjectMethod("array<T>", m.declaration, m.function, m.convention),
-                          m.declaration);
+    RegisterMethods(engine, "array<T>", aliases);
 
     CheckRegistration(engine->RegisterDefaultArrayType("array<T>"), "default array");
 }

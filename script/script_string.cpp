@@ -1,6 +1,7 @@
 #include "script/script_string.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 
 #include <clocale>
 #include <cstdint>
@@ -287,18 +288,17 @@ double ScriptParseFloat(const std::string& text, asUINT* byteCount)
 template <typename T> void RegisterNumberOperators(asIScriptEngine* engine, const char* type)
 {
     const std::string t(type);
-    CheckRegistration(engine->RegisterObjectMethod("string", ("string &opAssign(" + t + ")").c_str(),
-                                                   asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST),
-                      "string opAssign(number)");
-    CheckRegistration(engine->RegisterObjectMethod("string", ("string &opAddAssign(" + t + ")").c_str(),
-                                                   asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST),
-                      "string opAddAssign(number)");
-    CheckRegistration(engine->RegisterObjectMethod("string", ("string opAdd(" + t + ") const").c_str(),
-                                                   asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST),
-                      "string opAdd(number)");
-    CheckRegistration(engine->RegisterObjectMethod("string", ("string opAdd_r(" + t + ") const").c_str(),
-                                                   asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST),
-                      "string opAdd_r(number)");
+    const std::string assign = "string &opAssign(" + t + ")";
+    const std::string addAssign = "string &opAddAssign(" + t + ")";
+    const std::string add = "string opAdd(" + t + ") const";
+    const std::string addReversed = "string opAdd_r(" + t + ") const";
+    RegisterMethods(engine, "string",
+                    {
+                        {assign.c_str(), asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST},
+                        {addAssign.c_str(), asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST},
+                        {add.c_str(), asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST},
+                        {addReversed.c_str(), asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST},
+                    });
 }
 
 } // namespace
@@ -391,86 +391,64 @@ void RegisterScriptString(asIScriptEngine* engine)
                       "string");
     CheckRegistration(engine->RegisterStringFactory("string", &LiteralFactory()), "string factory");
 
-    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT, "void f()",
-                                                      asFUNCTION(Construct), asCALL_CDECL_OBJLAST),
-                      "string()");
-    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_CONSTRUCT,
-                                                      "void f(const string &in)", asFUNCTION(CopyConstruct),
-                                                      asCALL_CDECL_OBJLAST),
-                      "string(const string &in)");
-    CheckRegistration(engine->RegisterObjectBehaviour("string", asBEHAVE_DESTRUCT, "void f()",
-                                                      asFUNCTION(Destruct), asCALL_CDECL_OBJLAST),
-                      "~string");
+    RegisterBehaviours(
+        engine, "string",
+        {
+            {asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(Construct), asCALL_CDECL_OBJLAST},
+            {asBEHAVE_CONSTRUCT, "void f(const string &in)", asFUNCTION(CopyConstruct), asCALL_CDECL_OBJLAST},
+            {asBEHAVE_DESTRUCT, "void f()", asFUNCTION(Destruct), asCALL_CDECL_OBJLAST},
+        });
 
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Method methods[] = {
-        {"string &opAssign(const string &in)", asFUNCTION(Assign)},
-        {"string &opAddAssign(const string &in)", asFUNCTION(AddAssign)},
-        {"bool opEquals(const string &in) const", asFUNCTION(Equals)},
-        {"int opCmp(const string &in) const", asFUNCTION(Compare)},
-        {"string opAdd(const string &in) const", asFUNCTION(Add)},
-        {"uint length() const", asFUNCTION(Length)},
-        {"void resize(uint)", asFUNCTION(Resize)},
+    const ScriptMethod methods[] = {
+        {"string &opAssign(const string &in)", asFUNCTION(Assign), asCALL_CDECL_OBJLAST},
+        {"string &opAddAssign(const string &in)", asFUNCTION(AddAssign), asCALL_CDECL_OBJLAST},
+        {"bool opEquals(const string &in) const", asFUNCTION(Equals), asCALL_CDECL_OBJLAST},
+        {"int opCmp(const string &in) const", asFUNCTION(Compare), asCALL_CDECL_OBJLAST},
+        {"string opAdd(const string &in) const", asFUNCTION(Add), asCALL_CDECL_OBJLAST},
+        {"uint length() const", asFUNCTION(Length), asCALL_CDECL_OBJLAST},
+        {"void resize(uint)", asFUNCTION(Resize), asCALL_CDECL_OBJLAST},
         // Plain methods: with the `property` keyword they would hide length() (see the header).
-        {"uint get_length() const", asFUNCTION(Length)},
-        {"void set_length(uint)", asFUNCTION(Resize)},
-        {"bool isEmpty() const", asFUNCTION(IsEmpty)},
-        {"uint8 &opIndex(uint)", asFUNCTION(CharAt)},
-        {"const uint8 &opIndex(uint) const", asFUNCTION(CharAt)},
+        {"uint get_length() const", asFUNCTION(Length), asCALL_CDECL_OBJLAST},
+        {"void set_length(uint)", asFUNCTION(Resize), asCALL_CDECL_OBJLAST},
+        {"bool isEmpty() const", asFUNCTION(IsEmpty), asCALL_CDECL_OBJLAST},
+        {"uint8 &opIndex(uint)", asFUNCTION(CharAt), asCALL_CDECL_OBJLAST},
+        {"const uint8 &opIndex(uint) const", asFUNCTION(CharAt), asCALL_CDECL_OBJLAST},
     };
-    for (const Method& method : methods)
-        CheckRegistration(
-            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
-            method.declaration);
+    RegisterMethods(engine, "string", methods);
 
     RegisterNumberOperators<double>(engine, "double");
     RegisterNumberOperators<int>(engine, "int");
     RegisterNumberOperators<unsigned>(engine, "uint");
 
-    const Method boolMethods[] = {
-        {"string &opAssign(bool)", asFUNCTION(AssignBool)},
-        {"string &opAddAssign(bool)", asFUNCTION(AddAssignBool)},
-        {"string opAdd(bool) const", asFUNCTION(AddBool)},
-        {"string opAdd_r(bool) const", asFUNCTION(AddBoolReversed)},
-        {"string substr(uint start = 0, int count = -1) const", asFUNCTION(Substring)},
-        {"int findFirst(const string &in, uint start = 0) const", asFUNCTION(FindFirst)},
-        {"int findLast(const string &in, int start = -1) const", asFUNCTION(FindLast)},
+    const ScriptMethod boolMethods[] = {
+        {"string &opAssign(bool)", asFUNCTION(AssignBool), asCALL_CDECL_OBJLAST},
+        {"string &opAddAssign(bool)", asFUNCTION(AddAssignBool), asCALL_CDECL_OBJLAST},
+        {"string opAdd(bool) const", asFUNCTION(AddBool), asCALL_CDECL_OBJLAST},
+        {"string opAdd_r(bool) const", asFUNCTION(AddBoolReversed), asCALL_CDECL_OBJLAST},
+        {"string substr(uint start = 0, int count = -1) const", asFUNCTION(Substring), asCALL_CDECL_OBJLAST},
+        {"int findFirst(const string &in, uint start = 0) const", asFUNCTION(FindFirst),
+         asCALL_CDECL_OBJLAST},
+        {"int findLast(const string &in, int start = -1) const", asFUNCTION(FindLast), asCALL_CDECL_OBJLAST},
     };
-    for (const Method& method : boolMethods)
-        CheckRegistration(
-            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
-            method.declaration);
+    RegisterMethods(engine, "string", boolMethods);
 
-    CheckRegistration(engine->RegisterGlobalFunction(
-                          "string formatInt(int64 val, const string &in options, uint width = 0)",
-                          asFUNCTION(ScriptFormatInt), asCALL_CDECL),
-                      "formatInt");
-    CheckRegistration(
-        engine->RegisterGlobalFunction(
-            "string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)",
-            asFUNCTION(ScriptFormatFloat), asCALL_CDECL),
-        "formatFloat");
-    CheckRegistration(engine->RegisterGlobalFunction(
-                          "int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)",
-                          asFUNCTION(ScriptParseInt), asCALL_CDECL),
-                      "parseInt");
-    CheckRegistration(
-        engine->RegisterGlobalFunction("double parseFloat(const string &in, uint &out byteCount = 0)",
-                                       asFUNCTION(ScriptParseFloat), asCALL_CDECL),
-        "parseFloat");
+    RegisterGlobalFunctions(
+        engine,
+        {
+            {"string formatInt(int64 val, const string &in options, uint width = 0)",
+             asFUNCTION(ScriptFormatInt)},
+            {"string formatFloat(double val, const string &in options, uint width = 0, uint precision = 0)",
+             asFUNCTION(ScriptFormatFloat)},
+            {"int64 parseInt(const string &in, uint base = 10, uint &out byteCount = 0)",
+             asFUNCTION(ScriptParseInt)},
+            {"double parseFloat(const string &in, uint &out byteCount = 0)", asFUNCTION(ScriptParseFloat)},
+        });
 
-    const Method aliases[] = {
-        {"uint size() const", asFUNCTION(Length)},
-        {"bool empty() const", asFUNCTION(IsEmpty)},
-        {"int find(const string &in, uint start = 0) const", asFUNCTION(FindFirst)},
-        {"int rfind(const string &in, int start = -1) const", asFUNCTION(FindLast)},
+    const ScriptMethod aliases[] = {
+        {"uint size() const", asFUNCTION(Length), asCALL_CDECL_OBJLAST},
+        {"bool empty() const", asFUNCTION(IsEmpty), asCALL_CDECL_OBJLAST},
+        {"int find(const string &in, uint start = 0) const", asFUNCTION(FindFirst), asCALL_CDECL_OBJLAST},
+        {"int rfind(const string &in, int start = -1) const", asFUNCTION(FindLast), asCALL_CDECL_OBJLAST},
     };
-    for (const Method& method : aliases)
-        CheckRegistration(
-            engine->RegisterObjectMethod("string", method.declaration, method.function, asCALL_CDECL_OBJLAST),
-            method.declaration);
+    RegisterMethods(engine, "string", aliases);
 }

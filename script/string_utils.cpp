@@ -1,6 +1,7 @@
 #include "script/string_utils.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "script/script_array.h"
 
 using namespace AngelScript;
@@ -58,10 +59,9 @@ std::string JoinStrings(const CScriptArray& parts, const std::string& delimiter)
 
 void RegisterStringUtils(asIScriptEngine* engine)
 {
-    CheckRegistration(engine->RegisterObjectMethod("string", "array<string>@ split(const string &in) const",
-                                                   asFUNCTION(ScriptSplit), asCALL_CDECL_OBJLAST),
-                      "string split");
-    CheckRegistration(engine->RegisterGlobalFunction("string join(const array<string> &in, const string &in)",
-                                                     asFUNCTION(ScriptJoin), asCALL_CDECL),
-                      "join");
+    RegisterMethods(
+        engine, "string",
+        {{"array<string>@ split(const string &in) const", asFUNCTION(ScriptSplit), asCALL_CDECL_OBJLAST}});
+    RegisterGlobalFunctions(
+        engine, {{"string join(const array<string> &in, const string &in)", asFUNCTION(ScriptJoin)}});
 }

@@ -3,6 +3,7 @@
 #include "core/file_list.h"
 #include "core/level_location.h"
 #include "core/number_text.h"
+#include "core/script_binding.h"
 #include "platform/debug_output.h"
 #include "script/engine_api.h"
 #include "script/script_host.h"
@@ -41,10 +42,6 @@ std::string ScriptIntToHex(unsigned value)
     return IntToHex(value);
 }
 
-void Global(asIScriptEngine* engine, const char* declaration, const asSFuncPtr& function)
-{
-    CheckRegistration(engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL), declaration);
-}
 } // namespace
 
 unsigned GetLevelListUser()
@@ -88,15 +85,18 @@ void ClearConsole()
 
 void RegisterUtilityApi(asIScriptEngine* engine)
 {
-    Global(engine, "int string_to_int(const string &in)", asFUNCTION(ScriptStringToInt));
-    Global(engine, "float string_to_float(const string &in)", asFUNCTION(ScriptStringToFloat));
-    Global(engine, "uint hex_to_int(const string &in)", asFUNCTION(ScriptHexToInt));
-    Global(engine, "string int_to_hex(uint)", asFUNCTION(ScriptIntToHex));
-    Global(engine, "uint get_level_list_user() property", asFUNCTION(GetLevelListUser));
-    Global(engine, "uint get_level_list_download() property", asFUNCTION(GetLevelListDownload));
-    Global(engine, "uint get_level_list_dlc() property", asFUNCTION(GetLevelListDlc));
-    Global(engine, "string get_file_at_index(uint) property", asFUNCTION(GetFileAtIndex));
-    Global(engine, "void clear_file_list()", asFUNCTION(ClearFileList));
-    Global(engine, "void show_console()", asFUNCTION(ShowConsole));
-    Global(engine, "void clear_console()", asFUNCTION(ClearConsole));
+    RegisterGlobalFunctions(engine,
+                            {
+                                {"int string_to_int(const string &in)", asFUNCTION(ScriptStringToInt)},
+                                {"float string_to_float(const string &in)", asFUNCTION(ScriptStringToFloat)},
+                                {"uint hex_to_int(const string &in)", asFUNCTION(ScriptHexToInt)},
+                                {"string int_to_hex(uint)", asFUNCTION(ScriptIntToHex)},
+                                {"uint get_level_list_user() property", asFUNCTION(GetLevelListUser)},
+                                {"uint get_level_list_download() property", asFUNCTION(GetLevelListDownload)},
+                                {"uint get_level_list_dlc() property", asFUNCTION(GetLevelListDlc)},
+                                {"string get_file_at_index(uint) property", asFUNCTION(GetFileAtIndex)},
+                                {"void clear_file_list()", asFUNCTION(ClearFileList)},
+                                {"void show_console()", asFUNCTION(ShowConsole)},
+                                {"void clear_console()", asFUNCTION(ClearConsole)},
+                            });
 }

@@ -1,6 +1,7 @@
 #include "world/collision/collision_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/collision/collision_shape.h"
 #include "world/collision/scene_collision.h"
 #include "world/entities/entity.h"
@@ -53,53 +54,37 @@ qo_prop* ScenePropCollisionIndex(qo_scene* scene, int32_t i)
     return GetPropCollisionIndex(*scene, i);
 }
 
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
 } // namespace
 
 void RegisterCollisionShapeApi(asIScriptEngine* engine)
 {
     const char* type = "qo_collision_shape";
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF), type);
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_ADDREF, "void f()",
-                                                      asMETHOD(qo_collision_shape, AddRef), asCALL_THISCALL),
-                      "qo_collision_shape add reference");
-    CheckRegistration(engine->RegisterObjectBehaviour(type, asBEHAVE_RELEASE, "void f()",
-                                                      asMETHOD(qo_collision_shape, Release), asCALL_THISCALL),
-                      "qo_collision_shape release");
-    const Method methods[] = {
+    RegisterRefCounting<qo_collision_shape>(engine, type);
+    const ScriptMethod methods[] = {
         {"void update_rectangle(const qo_rectangle &in, float, float)",
          asMETHOD(qo_collision_shape, update_rectangle)},
         {"void set_type(uint) property", asMETHOD(qo_collision_shape, set_type)},
         {"uint get_type() property", asMETHOD(qo_collision_shape, get_type)},
         {"void remove()", asMETHOD(qo_collision_shape, remove)},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    }
+    RegisterMethods(engine, type, methods);
 }
 
 void RegisterCollisionQueryApi(asIScriptEngine* engine)
 {
-    const Method methods[] = {
-        {"int32 get_collision_rect(const qo_rectangle &in, uint)", asFUNCTION(SceneCollisionRect)},
-        {"int32 get_prop_collision_rect(const qo_rectangle &in)", asFUNCTION(ScenePropCollisionRect)},
+    const ScriptMethod methods[] = {
+        {"int32 get_collision_rect(const qo_rectangle &in, uint)", asFUNCTION(SceneCollisionRect),
+         asCALL_CDECL_OBJFIRST},
+        {"int32 get_prop_collision_rect(const qo_rectangle &in)", asFUNCTION(ScenePropCollisionRect),
+         asCALL_CDECL_OBJFIRST},
         {"qo_collision_shape@ add_collision(qo_entity@, const qo_rectangle &in, float, float, uint)",
-         asFUNCTION(SceneAddCollision)},
-        {"int32 remove_collision(qo_entity@, uint)", asFUNCTION(SceneRemoveCollision)},
-        {"entity_base@ get_collision_index(int) property", asFUNCTION(SceneCollisionIndex)},
-        {"qo_prop@ get_prop_collision_index(int) property", asFUNCTION(ScenePropCollisionIndex)},
+         asFUNCTION(SceneAddCollision), asCALL_CDECL_OBJFIRST},
+        {"int32 remove_collision(qo_entity@, uint)", asFUNCTION(SceneRemoveCollision), asCALL_CDECL_OBJFIRST},
+        {"entity_base@ get_collision_index(int) property", asFUNCTION(SceneCollisionIndex),
+         asCALL_CDECL_OBJFIRST},
+        {"qo_prop@ get_prop_collision_index(int) property", asFUNCTION(ScenePropCollisionIndex),
+         asCALL_CDECL_OBJFIRST},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
-                                                       asCALL_CDECL_OBJFIRST),
-                          method.declaration);
-    }
+    RegisterMethods(engine, "qo_scene", methods);
 }

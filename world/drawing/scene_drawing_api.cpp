@@ -1,6 +1,7 @@
 #include "world/drawing/scene_drawing_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/drawing/scene_drawing.h"
 #include "world/scene/scene.h"
 
@@ -58,28 +59,23 @@ void SetSpriteBufferProps(qo_scene* scene, const std::string& name)
 
 void RegisterSceneDrawingApi(asIScriptEngine* engine)
 {
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
+    const ScriptMethod methods[] = {
+        {"void draw_stars(uint, uint)", asFUNCTION(DrawStars), asCALL_CDECL_OBJFIRST},
+        {"void draw_tiles(uint, uint, bool)", asFUNCTION(DrawTiles), asCALL_CDECL_OBJFIRST},
+        {"void draw_props(float)", asFUNCTION(DrawProps), asCALL_CDECL_OBJFIRST},
+        {"void draw_backdrop_props()", asFUNCTION(DrawBackdropProps), asCALL_CDECL_OBJFIRST},
+        {"void set_star_sprite(const string &in, const string &in)", asFUNCTION(SetStarSprite),
+         asCALL_CDECL_OBJFIRST},
+        {"void set_prop_set_index(const string &in, uint)", asFUNCTION(SetPropSetIndex),
+         asCALL_CDECL_OBJFIRST},
+        {"void set_prop_group_index(const string &in, uint)", asFUNCTION(SetPropGroupIndex),
+         asCALL_CDECL_OBJFIRST},
+        {"void set_tileset_index(const string &in, uint)", asFUNCTION(SetTilesetIndex),
+         asCALL_CDECL_OBJFIRST},
+        {"void set_filth_index(const string &in, uint)", asFUNCTION(SetFilthIndex), asCALL_CDECL_OBJFIRST},
+        {"void set_sprite_buffer(const string &in)", asFUNCTION(SetSpriteBuffer), asCALL_CDECL_OBJFIRST},
+        {"void set_sprite_buffer_props(const string &in)", asFUNCTION(SetSpriteBufferProps),
+         asCALL_CDECL_OBJFIRST},
     };
-    const Method methods[] = {
-        {"void draw_stars(uint, uint)", asFUNCTION(DrawStars)},
-        {"void draw_tiles(uint, uint, bool)", asFUNCTION(DrawTiles)},
-        {"void draw_props(float)", asFUNCTION(DrawProps)},
-        {"void draw_backdrop_props()", asFUNCTION(DrawBackdropProps)},
-        {"void set_star_sprite(const string &in, const string &in)", asFUNCTION(SetStarSprite)},
-        {"void set_prop_set_index(const string &in, uint)", asFUNCTION(SetPropSetIndex)},
-        {"void set_prop_group_index(const string &in, uint)", asFUNCTION(SetPropGroupIndex)},
-        {"void set_tileset_index(const string &in, uint)", asFUNCTION(SetTilesetIndex)},
-        {"void set_filth_index(const string &in, uint)", asFUNCTION(SetFilthIndex)},
-        {"void set_sprite_buffer(const string &in)", asFUNCTION(SetSpriteBuffer)},
-        {"void set_sprite_buffer_props(const string &in)", asFUNCTION(SetSpriteBufferProps)},
-    };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
-                                                       asCALL_CDECL_OBJFIRST),
-                          method.declaration);
-    }
+    RegisterMethods(engine, "qo_scene", methods);
 }

@@ -1,10 +1,10 @@
 #include "world/entities/entity_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
 #include "world/entities/entity.h"
-#include "world/entities/gc_behaviours.h"
 
 #include <string>
 
@@ -51,24 +51,14 @@ void RegisterEntityTypes(asIScriptEngine* engine)
     CheckRegistration(engine->RegisterObjectType(type, 0, asOBJ_REF | asOBJ_GC), type);
     RegisterCollectedBehaviours<qo_entity>(engine, type, "qo_entity@ f(entity_base@)",
                                            asFUNCTION(EntityFactory));
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"int get_index() property", asMETHOD(qo_entity, get_index)},
         {"uint get_uid() property", asMETHOD(qo_entity, get_uid)},
         {"void set_stream_step(bool) property", asMETHOD(qo_entity, set_stream_step)},
         {"void set_stream_out(bool) property", asMETHOD(qo_entity, set_stream_out)},
         {"void set_stream_persist(bool) property", asMETHOD(qo_entity, set_stream_persist)},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    }
+    RegisterMethods(engine, type, methods);
     if (g_script_host != nullptr && g_script_host->GetEngine() == engine)
     {
         asITypeInfo* info = engine->GetTypeInfoByName(type);

@@ -2,6 +2,7 @@
 
 #include "core/pod_type_registration.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/filth/filth_projection.h"
 #include "world/filth/filth_rules.h"
 #include "world/filth/tile_filth.h"
@@ -72,36 +73,25 @@ void RegisterFilthApi(asIScriptEngine* engine)
 {
     const char* type = "tile_filth";
     RegisterPodType<tile_filth>(engine, type, asOBJ_APP_CLASS_ALLINTS);
-    struct Method
-    {
-        const char* type;
-        const char* declaration;
-        asSFuncPtr function;
-        asECallConvTypes convention;
-    };
-    const Method methods[] = {
-        {type, "uint8 get_top() property", asMETHOD(tile_filth, get_top), asCALL_THISCALL},
-        {type, "uint8 get_bottom() property", asMETHOD(tile_filth, get_bottom), asCALL_THISCALL},
-        {type, "uint8 get_left() property", asMETHOD(tile_filth, get_left), asCALL_THISCALL},
-        {type, "uint8 get_right() property", asMETHOD(tile_filth, get_right), asCALL_THISCALL},
-        {"qo_scene", "tile_filth get_tile_filth(int, int)", asFUNCTION(GetTileFilth), asCALL_CDECL_OBJFIRST},
-        {"qo_scene", "uint set_tile_filth(int, int, bool, bool, uint8, uint8, uint8, uint8)",
-         asFUNCTION(SetSides), asCALL_CDECL_OBJFIRST},
-        {"qo_scene", "uint set_tile_filth(int, int, uint8, bool, bool, bool, bool, bool, bool)",
-         asFUNCTION(SetFlagged), asCALL_CDECL_OBJFIRST},
-        {"qo_scene",
-         "uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool)",
+    RegisterMethods(engine, type,
+                    {
+                        {"uint8 get_top() property", asMETHOD(tile_filth, get_top)},
+                        {"uint8 get_bottom() property", asMETHOD(tile_filth, get_bottom)},
+                        {"uint8 get_left() property", asMETHOD(tile_filth, get_left)},
+                        {"uint8 get_right() property", asMETHOD(tile_filth, get_right)},
+                    });
+    const ScriptMethod sceneMethods[] = {
+        {"tile_filth get_tile_filth(int, int)", asFUNCTION(GetTileFilth), asCALL_CDECL_OBJFIRST},
+        {"uint set_tile_filth(int, int, bool, bool, uint8, uint8, uint8, uint8)", asFUNCTION(SetSides),
+         asCALL_CDECL_OBJFIRST},
+        {"uint set_tile_filth(int, int, uint8, bool, bool, bool, bool, bool, bool)", asFUNCTION(SetFlagged),
+         asCALL_CDECL_OBJFIRST},
+        {"uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool)",
          asFUNCTION(ProjectAll), asCALL_CDECL_OBJFIRST},
-        {"qo_scene",
-         "uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool, bool, "
+        {"uint project_tile_filth(float, float, float, float, uint8, float, float, float, bool, bool, bool, "
          "bool, "
          "bool, bool)",
          asFUNCTION(ProjectFlagged), asCALL_CDECL_OBJFIRST},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod(method.type, method.declaration, method.function, method.convention),
-            method.declaration);
-    }
+    RegisterMethods(engine, "qo_scene", sceneMethods);
 }

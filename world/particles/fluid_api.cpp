@@ -1,6 +1,7 @@
+#include "core/script_binding.h"
 #include "world/particles/fluid.h"
 #include "world/particles/particle_api_parts.h"
-#include "world/particles/script_binding.h"
+#include "world/particles/script_index.h"
 
 #include <string>
 
@@ -50,10 +51,11 @@ void RegisterFluidMethods(asIScriptEngine* engine)
     {
         const std::string getter = std::string("float get_") + tunable.name + "() property";
         const std::string setter = std::string("void set_") + tunable.name + "(float) property";
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, getter.c_str(), tunable.get, asCALL_CDECL_OBJFIRST), getter);
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, setter.c_str(), tunable.set, asCALL_CDECL_OBJFIRST), setter);
+        RegisterMethods(engine, type,
+                        {
+                            {getter.c_str(), tunable.get, asCALL_CDECL_OBJFIRST},
+                            {setter.c_str(), tunable.set, asCALL_CDECL_OBJFIRST},
+                        });
     }
     RegisterMethods(
         engine, type,

@@ -1,12 +1,13 @@
 #include "world/particles/particle_api.h"
 
 #include "audio/audio_scene.h"
+#include "core/script_binding.h"
 #include "graphics/entity_sprites.h"
 #include "graphics/render_scene.h"
 #include "world/particles/fluid.h"
 #include "world/particles/particle_api_parts.h"
 #include "world/particles/particle_engine.h"
-#include "world/particles/script_binding.h"
+#include "world/particles/script_index.h"
 
 #include <string>
 
@@ -53,12 +54,11 @@ qo_global_emitter* GetGlobalAt(qo_particle_engine* engine, uint32_t index)
 void RegisterEngine(asIScriptEngine* engine)
 {
     const char* type = "qo_particle_engine";
-    CheckRegistration(
-        engine->RegisterObjectBehaviour(
-            type, asBEHAVE_FACTORY,
-            "qo_particle_engine@ f(qo_render_scene@, qo_audio_scene@, qo_fluid@, const string &in)",
-            asFUNCTION(EngineFactory), asCALL_CDECL),
-        "qo_particle_engine factory");
+    RegisterBehaviours(
+        engine, type,
+        {{asBEHAVE_FACTORY,
+          "qo_particle_engine@ f(qo_render_scene@, qo_audio_scene@, qo_fluid@, const string &in)",
+          asFUNCTION(EngineFactory), asCALL_CDECL}});
     RegisterRefCounting<qo_particle_engine>(engine, type);
     using E = qo_particle_engine;
     RegisterMethods(

@@ -1,7 +1,8 @@
+#include "core/script_binding.h"
 #include "world/particles/global_emitter.h"
 #include "world/particles/particle_api_parts.h"
 #include "world/particles/particle_type.h"
-#include "world/particles/script_binding.h"
+#include "world/particles/script_index.h"
 
 #include <cstddef>
 #include <string>
@@ -68,13 +69,8 @@ void SetBurst(qo_global_emitter* emitter, bool burst)
 void RegisterParticleTypeProperties(asIScriptEngine* engine)
 {
     static_assert(std::is_standard_layout_v<qo_particle_type>, "properties are registered by offset");
-    struct Property
-    {
-        const char* declaration;
-        size_t offset;
-    };
     using T = qo_particle_type;
-    const Property properties[] = {
+    const ScriptProperty properties[] = {
         {"float life", offsetof(T, life)},
         {"float life_add", offsetof(T, life_add)},
         {"float frame", offsetof(T, frame)},
@@ -109,10 +105,7 @@ void RegisterParticleTypeProperties(asIScriptEngine* engine)
         {"uint hitable_emitter", offsetof(T, hitable_emitter)},
         {"uint hitbox_emitter", offsetof(T, hitbox_emitter)},
     };
-    for (const Property& property : properties)
-        CheckRegistration(engine->RegisterObjectProperty("qo_particle_type", property.declaration,
-                                                         static_cast<int>(property.offset)),
-                          property.declaration);
+    RegisterProperties(engine, "qo_particle_type", properties);
 }
 
 void RegisterParticleDataMethods(asIScriptEngine* engine)

@@ -1,4 +1,6 @@
-#include "world/particles/script_binding.h"
+#include "world/particles/script_index.h"
+
+#include <angelscript.h>
 
 bool ScriptIndexInRange(uint32_t index, uint32_t count)
 {

@@ -2,6 +2,7 @@
 
 #include "core/pod_type_registration.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/replay/replay_types.h"
 
 #include <cstddef>
@@ -10,11 +11,6 @@ using namespace AngelScript;
 
 namespace
 {
-void Property(asIScriptEngine* engine, const char* type, const char* declaration, int offset)
-{
-    CheckRegistration(engine->RegisterObjectProperty(type, declaration, offset), declaration);
-}
-
 template <auto Field> auto Get(const replay_frame& frame)
 {
     return frame.*Field;
@@ -24,21 +20,12 @@ template <auto Field, typename T> void Set(T value, replay_frame& frame)
     frame.*Field = value;
 }
 
-struct Accessor
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
 } // namespace
 
 void RegisterReplayTypes(asIScriptEngine* engine)
 {
     RegisterPodType<replay_state>(engine, "replay_state", asOBJ_APP_CLASS_ALLINTS);
-    const struct
-    {
-        const char* declaration;
-        int offset;
-    } intents[] = {
+    const ScriptProperty intents[] = {
         {"int x_intent", offsetof(replay_state, x_intent)},
         {"int y_intent", offsetof(replay_state, y_intent)},
         {"int jump_intent", offsetof(replay_state, jump_intent)},
@@ -47,25 +34,24 @@ void RegisterReplayTypes(asIScriptEngine* engine)
         {"int light_intent", offsetof(replay_state, light_intent)},
         {"int heavy_intent", offsetof(replay_state, heavy_intent)},
     };
-    for (const auto& intent : intents)
-        Property(engine, "replay_state", intent.declaration, intent.offset);
+    RegisterProperties(engine, "replay_state", intents);
 
     RegisterPodType<replay_frame>(engine, "replay_frame", asOBJ_APP_CLASS_ALLINTS);
-    Property(engine, "replay_frame", "uint is_valid", offsetof(replay_frame, is_valid));
-    const Accessor accessors[] = {
-        {"uint get_frame() const property", asFUNCTION((Get<&replay_frame::frame>))},
-        {"void set_frame(uint) property", asFUNCTION((Set<&replay_frame::frame, uint32_t>))},
-        {"int get_x() const property", asFUNCTION((Get<&replay_frame::x>))},
-        {"void set_x(int) property", asFUNCTION((Set<&replay_frame::x, int32_t>))},
-        {"int get_y() const property", asFUNCTION((Get<&replay_frame::y>))},
-        {"void set_y(int) property", asFUNCTION((Set<&replay_frame::y, int32_t>))},
-        {"int get_x_speed() const property", asFUNCTION((Get<&replay_frame::x_speed>))},
-        {"void set_x_speed(int) property", asFUNCTION((Set<&replay_frame::x_speed, int32_t>))},
-        {"int get_y_speed() const property", asFUNCTION((Get<&replay_frame::y_speed>))},
-        {"void set_y_speed(int) property", asFUNCTION((Set<&replay_frame::y_speed, int32_t>))},
+    RegisterProperties(engine, "replay_frame", {{"uint is_valid", offsetof(replay_frame, is_valid)}});
+    const ScriptMethod accessors[] = {
+        {"uint get_frame() const property", asFUNCTION((Get<&replay_frame::frame>)), asCALL_CDECL_OBJLAST},
+        {"void set_frame(uint) property", asFUNCTION((Set<&replay_frame::frame, uint32_t>)),
+         asCALL_CDECL_OBJLAST},
+        {"int get_x() const property", asFUNCTION((Get<&replay_frame::x>)), asCALL_CDECL_OBJLAST},
+        {"void set_x(int) property", asFUNCTION((Set<&replay_frame::x, int32_t>)), asCALL_CDECL_OBJLAST},
+        {"int get_y() const property", asFUNCTION((Get<&replay_frame::y>)), asCALL_CDECL_OBJLAST},
+        {"void set_y(int) property", asFUNCTION((Set<&replay_frame::y, int32_t>)), asCALL_CDECL_OBJLAST},
+        {"int get_x_speed() const property", asFUNCTION((Get<&replay_frame::x_speed>)), asCALL_CDECL_OBJLAST},
+        {"void set_x_speed(int) property", asFUNCTION((Set<&replay_frame::x_speed, int32_t>)),
+         asCALL_CDECL_OBJLAST},
+        {"int get_y_speed() const property", asFUNCTION((Get<&replay_frame::y_speed>)), asCALL_CDECL_OBJLAST},
+        {"void set_y_speed(int) property", asFUNCTION((Set<&replay_frame::y_speed, int32_t>)),
+         asCALL_CDECL_OBJLAST},
     };
-    for (const Accessor& accessor : accessors)
-        CheckRegistration(engine->RegisterObjectMethod("replay_frame", accessor.declaration,
-                                                       accessor.function, asCALL_CDECL_OBJLAST),
-                          accessor.declaration);
+    RegisterMethods(engine, "replay_frame", accessors);
 }

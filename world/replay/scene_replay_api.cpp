@@ -1,6 +1,7 @@
 #include "world/replay/scene_replay_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/replay/replay.h"
 #include "world/scene/scene.h"
 
@@ -82,33 +83,24 @@ uint32_t GetCharacter(qo_scene* scene)
     return replay != nullptr ? replay->GetCharacter() : 0;
 }
 
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
 } // namespace
 
 void RegisterSceneReplayApi(asIScriptEngine* engine)
 {
-    const Method methods[] = {
-        {"void replay_start_recording(uint, const string &in)", asFUNCTION(StartRecording)},
-        {"void replay_finish_recording()", asFUNCTION(FinishRecording)},
-        {"void replay_start_playback()", asFUNCTION(StartPlayback)},
-        {"void replay_next_frame()", asFUNCTION(NextFrame)},
-        {"replay_state replay_get_state()", asFUNCTION(GetState)},
-        {"void replay_set_state( const replay_state &in)", asFUNCTION(SetState)},
-        {"uint replay_get_uid( uint )", asFUNCTION(GetUid)},
-        {"void replay_add_frame( uint, const replay_frame &in)", asFUNCTION(AddFrame)},
-        {"replay_frame replay_get_frame( uint )", asFUNCTION(GetFrame)},
-        {"string replay_get_user_name()", asFUNCTION(GetUserName)},
-        {"string replay_get_level_name()", asFUNCTION(GetLevelName)},
-        {"uint replay_get_character()", asFUNCTION(GetCharacter)},
+    const ScriptMethod methods[] = {
+        {"void replay_start_recording(uint, const string &in)", asFUNCTION(StartRecording),
+         asCALL_CDECL_OBJFIRST},
+        {"void replay_finish_recording()", asFUNCTION(FinishRecording), asCALL_CDECL_OBJFIRST},
+        {"void replay_start_playback()", asFUNCTION(StartPlayback), asCALL_CDECL_OBJFIRST},
+        {"void replay_next_frame()", asFUNCTION(NextFrame), asCALL_CDECL_OBJFIRST},
+        {"replay_state replay_get_state()", asFUNCTION(GetState), asCALL_CDECL_OBJFIRST},
+        {"void replay_set_state( const replay_state &in)", asFUNCTION(SetState), asCALL_CDECL_OBJFIRST},
+        {"uint replay_get_uid( uint )", asFUNCTION(GetUid), asCALL_CDECL_OBJFIRST},
+        {"void replay_add_frame( uint, const replay_frame &in)", asFUNCTION(AddFrame), asCALL_CDECL_OBJFIRST},
+        {"replay_frame replay_get_frame( uint )", asFUNCTION(GetFrame), asCALL_CDECL_OBJFIRST},
+        {"string replay_get_user_name()", asFUNCTION(GetUserName), asCALL_CDECL_OBJFIRST},
+        {"string replay_get_level_name()", asFUNCTION(GetLevelName), asCALL_CDECL_OBJFIRST},
+        {"uint replay_get_character()", asFUNCTION(GetCharacter), asCALL_CDECL_OBJFIRST},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
-                                                       asCALL_CDECL_OBJFIRST),
-                          method.declaration);
-    }
+    RegisterMethods(engine, "qo_scene", methods);
 }

@@ -1,6 +1,7 @@
 #include "world/scene/scene_api.h"
 
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "graphics/renderer.h"
 #include "script/engine_globals.h"
 #include "script/script_host.h"
@@ -8,7 +9,6 @@
 #include "world/drawing/scene_drawing_api.h"
 #include "world/entities/entity.h"
 #include "world/entities/entity_api.h"
-#include "world/entities/gc_behaviours.h"
 #include "world/filth/filth_api.h"
 #include "world/level_control/level_control_api.h"
 #include "world/props/prop.h"
@@ -44,23 +44,6 @@ qo_scene* SceneFactory(uint32_t layers, uint32_t subLayers, const std::string& n
     }
     RecordScene(name, scene);
     return scene;
-}
-
-struct Method
-{
-    const char* declaration;
-    asSFuncPtr function;
-};
-
-void RegisterMethods(asIScriptEngine* engine, const Method* begin, const Method* end,
-                     asECallConvTypes convention = asCALL_THISCALL)
-{
-    for (const Method* method = begin; method != end; ++method)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod("qo_scene", method->declaration, method->function, convention),
-            method->declaration);
-    }
 }
 
 // The methods that take a handle release it, as every native taking a handle does.
@@ -118,7 +101,7 @@ void RegisterEntityApi(asIScriptEngine* engine)
     RegisterCollisionShapeApi(engine);
     RegisterCollisionQueryApi(engine);
 
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"void set_layer_scale(uint, float) property", asMETHOD(qo_scene, set_layer_scale)},
         {"float get_layer_scale(uint) property", asMETHOD(qo_scene, get_layer_scale)},
         {"void set_layer_fog(uint, uint) property", asMETHOD(qo_scene, set_layer_fog)},
@@ -145,14 +128,14 @@ void RegisterEntityApi(asIScriptEngine* engine)
         {"int prepare_draw()", asMETHOD(qo_scene, prepare_draw)},
         {"entity_base@ get_prepared_element(int) property", asMETHOD(qo_scene, get_prepared_element)},
     };
-    RegisterMethods(engine, std::begin(methods), std::end(methods));
-    const Method handleMethods[] = {
-        {"void add_prop(qo_prop@)", asFUNCTION(AddProp)},
-        {"void remove_prop(qo_prop@)", asFUNCTION(RemoveProp)},
-        {"void add_entity(qo_entity@, int)", asFUNCTION(AddEntity)},
-        {"void remove_entity(qo_entity@)", asFUNCTION(RemoveEntity)},
-    };
-    RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
+    RegisterMethods(engine, type, methods);
+    RegisterMethods(engine, type,
+                    {
+                        {"void add_prop(qo_prop@)", asFUNCTION(AddProp), asCALL_CDECL_OBJFIRST},
+                        {"void remove_prop(qo_prop@)", asFUNCTION(RemoveProp), asCALL_CDECL_OBJFIRST},
+                        {"void add_entity(qo_entity@, int)", asFUNCTION(AddEntity), asCALL_CDECL_OBJFIRST},
+                        {"void remove_entity(qo_entity@)", asFUNCTION(RemoveEntity), asCALL_CDECL_OBJFIRST},
+                    });
     RegisterSceneDrawingApi(engine);
 }
 
@@ -162,7 +145,7 @@ void RegisterSceneApi(asIScriptEngine* engine)
     RegisterTileInfoType(engine);
     RegisterFilthApi(engine);
     RegisterLevelStatsType(engine);
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"void update()", asMETHOD(qo_scene, update)},
         {"void process_pending()", asMETHOD(qo_scene, process_pending)},
         {"void set_segment_level_uid(int, int, uint)", asMETHOD(qo_scene, set_segment_level_uid)},
@@ -178,11 +161,10 @@ void RegisterSceneApi(asIScriptEngine* engine)
         {"int prepare_step_stream_out()", asMETHOD(qo_scene, prepare_step_stream_out)},
         {"entity_base@ get_entity_by_uid(uint) property", asMETHOD(qo_scene, get_entity_by_uid)},
     };
-    RegisterMethods(engine, std::begin(methods), std::end(methods));
-    const Method handleMethods[] = {
-        {"void add_entity_streaming(qo_entity@, bool)", asFUNCTION(AddEntityStreaming)},
-    };
-    RegisterMethods(engine, std::begin(handleMethods), std::end(handleMethods), asCALL_CDECL_OBJFIRST);
+    RegisterMethods(engine, "qo_scene", methods);
+    RegisterMethods(engine, "qo_scene",
+                    {{"void add_entity_streaming(qo_entity@, bool)", asFUNCTION(AddEntityStreaming),
+                      asCALL_CDECL_OBJFIRST}});
     RegisterLevelControlApi(engine);
     RegisterSceneReplayApi(engine);
 }

@@ -2,6 +2,7 @@
 
 #include "core/pod_type_registration.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/segments/segment_manager.h"
 
 #include <cstddef>
@@ -12,12 +13,7 @@ void RegisterLevelStatsType(asIScriptEngine* engine)
 {
     const char* type = "level_stats";
     RegisterPodType<level_stats>(engine, type, asOBJ_APP_CLASS_ALLINTS);
-    struct Property
-    {
-        const char* declaration;
-        size_t offset;
-    };
-    const Property properties[] = {
+    const ScriptProperty properties[] = {
         {"int filth_count", offsetof(level_stats, filth_count)},
         {"int filth_count_total", offsetof(level_stats, filth_count_total)},
         {"int filth_blocks", offsetof(level_stats, filth_blocks)},
@@ -26,9 +22,5 @@ void RegisterLevelStatsType(asIScriptEngine* engine)
         {"int enemy_count_total", offsetof(level_stats, enemy_count_total)},
         {"int tile_edge_count", offsetof(level_stats, tile_edge_count)},
     };
-    for (const Property& property : properties)
-    {
-        CheckRegistration(engine->RegisterObjectProperty(type, property.declaration, int(property.offset)),
-                          property.declaration);
-    }
+    RegisterProperties(engine, type, properties);
 }

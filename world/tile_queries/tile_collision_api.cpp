@@ -2,6 +2,7 @@
 
 #include "core/pod_type_registration.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/scene/scene.h"
 #include "world/tile_queries/tile_query.h"
 
@@ -42,11 +43,7 @@ void RegisterTileCollisionApi(asIScriptEngine* engine)
 {
     const char* type = "tile_collision";
     RegisterPodType<tile_collision>(engine, type);
-    const struct
-    {
-        const char* declaration;
-        size_t offset;
-    } properties[] = {
+    const ScriptProperty properties[] = {
         {"int x", offsetof(tile_collision, x)},
         {"int y", offsetof(tile_collision, y)},
         {"float outside_x", offsetof(tile_collision, outside_x)},
@@ -55,27 +52,19 @@ void RegisterTileCollisionApi(asIScriptEngine* engine)
         {"int angle", offsetof(tile_collision, angle)},
         {"bool is_solid", offsetof(tile_collision, is_solid)},
     };
-    for (const auto& property : properties)
-    {
-        CheckRegistration(engine->RegisterObjectProperty(type, property.declaration, int(property.offset)),
-                          property.declaration);
-    }
+    RegisterProperties(engine, type, properties);
 
-    const struct
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    } methods[] = {
-        {"tile_collision ray_cast_tiles(float,float,float,float)", asFUNCTION(RayCastTiles)},
-        {"tile_collision collision_ground(float,float,float,float)", asFUNCTION(CollisionGround)},
-        {"tile_collision collision_left(float,float,float,float)", asFUNCTION(CollisionLeft)},
-        {"tile_collision collision_right(float,float,float,float)", asFUNCTION(CollisionRight)},
-        {"tile_collision collision_roof(float,float,float,float)", asFUNCTION(CollisionRoof)},
+    const ScriptMethod methods[] = {
+        {"tile_collision ray_cast_tiles(float,float,float,float)", asFUNCTION(RayCastTiles),
+         asCALL_CDECL_OBJFIRST},
+        {"tile_collision collision_ground(float,float,float,float)", asFUNCTION(CollisionGround),
+         asCALL_CDECL_OBJFIRST},
+        {"tile_collision collision_left(float,float,float,float)", asFUNCTION(CollisionLeft),
+         asCALL_CDECL_OBJFIRST},
+        {"tile_collision collision_right(float,float,float,float)", asFUNCTION(CollisionRight),
+         asCALL_CDECL_OBJFIRST},
+        {"tile_collision collision_roof(float,float,float,float)", asFUNCTION(CollisionRoof),
+         asCALL_CDECL_OBJFIRST},
     };
-    for (const auto& method : methods)
-    {
-        CheckRegistration(engine->RegisterObjectMethod("qo_scene", method.declaration, method.function,
-                                                       asCALL_CDECL_OBJFIRST),
-                          method.declaration);
-    }
+    RegisterMethods(engine, "qo_scene", methods);
 }

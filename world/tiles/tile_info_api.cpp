@@ -2,6 +2,7 @@
 
 #include "core/pod_type_registration.h"
 #include "core/registration_check.h"
+#include "core/script_binding.h"
 #include "world/tiles/tile_info.h"
 
 using namespace AngelScript;
@@ -10,12 +11,7 @@ void RegisterTileInfoType(asIScriptEngine* engine)
 {
     const char* type = "tile_info";
     RegisterPodType<tile_info>(engine, type, asOBJ_APP_CLASS_ALLINTS);
-    struct Method
-    {
-        const char* declaration;
-        asSFuncPtr function;
-    };
-    const Method methods[] = {
+    const ScriptMethod methods[] = {
         {"bool is_solid()", asMETHOD(tile_info, is_solid)},
         {"int32 get_angle() property", asMETHOD(tile_info, get_angle)},
         {"int32 get_offset() property", asMETHOD(tile_info, get_offset)},
@@ -28,10 +24,5 @@ void RegisterTileInfoType(asIScriptEngine* engine)
         {"void set_sprite_tile(uint8) property", asMETHOD(tile_info, set_sprite_tile)},
         {"void set_sprite_palette(uint8) property", asMETHOD(tile_info, set_sprite_palette)},
     };
-    for (const Method& method : methods)
-    {
-        CheckRegistration(
-            engine->RegisterObjectMethod(type, method.declaration, method.function, asCALL_THISCALL),
-            method.declaration);
-    }
+    RegisterMethods(engine, type, methods);
 }
