@@ -2,7 +2,9 @@
 
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "online/accounts.h"
 #include "online/http_manager.h"
+#include "wire/score_signature.h"
 
 #include <cstring>
 
@@ -140,6 +142,14 @@ void qo_http_request::Detach()
     if (form_ != nullptr)
         curl_mime_free(form_);
     form_ = nullptr;
+}
+
+void qo_http_request::AddSignedScore(const std::string& levelIdentity)
+{
+    const SignedScoreFields fields{VarText("user"),   VarText("character"), VarText("level"),
+                                   VarText("score1"), VarText("score2"),    VarText("time")};
+    add_var("v0", SignScore(fields, DrawSignatureNoise(), g_session_key, levelIdentity));
+    add_var("v1", g_session_key);
 }
 
 size_t HttpWriteCallback(char* data, size_t size, size_t count, void* request)

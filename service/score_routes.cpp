@@ -5,6 +5,7 @@
 #include "service/service_server.h"
 #include "service/signed_score.h"
 #include "wire/level_hash.h"
+#include "wire/score_signature.h"
 
 #include <httplib.h>
 

@@ -2,51 +2,6 @@
 
 #include "core/bit_stream.h"
 #include "core/file_magic.h"
-#include "wire/scramble_keys.h"
-#include "wire/string_scramble.h"
-
-#include <algorithm>
-#include <vector>
-
-namespace
-{
-bool IsRandomField(const std::string& text)
-{
-    return text.size() == 8 &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
-}
-} // namespace
-
-bool SignatureMatches(const std::string& signature, const SignedScoreFields& fields,
-                      const std::string& loginKey, const std::string& levelIdentity)
-{
-    if (signature.empty() || loginKey.empty() || levelIdentity.empty())
-        return false;
-    const std::string text =
-        DecryptString(DecryptString(DecryptString(signature, levelIdentity), loginKey), kScoreSalt);
-    const std::vector<std::string> lines = Lines(text);
-    const std::string* values[] = {&fields.user,   &fields.character, &fields.level,
-                                   &fields.score1, &fields.score2,    &fields.time};
-    if (lines.size() != 12)
-        return false;
-    for (size_t i = 0; i < 6; ++i)
-    {
-        if (!IsRandomField(lines[2 * i]) || lines[2 * i + 1] != *values[i])
-            return false;
-    }
-    return true;
-}
 
 std::optional<std::string> ReplayLevelName(const std::string& replayFile)
 {
