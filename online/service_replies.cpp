@@ -3,6 +3,7 @@
 #include "core/file_magic.h"
 #include "online/accounts.h"
 #include "online/http_request.h"
+#include "wire/replay_reply.h"
 #include "wire/scramble_keys.h"
 #include "wire/string_scramble.h"
 
@@ -21,7 +22,6 @@ bool ReadHeader(qoBitStream& reader, const char* magic, char& status)
 // The bits of the smallest score entry (a name of no bytes).
 constexpr uint64_t kMinEntryBits = 32 + 16 + 32 + 32 + 32 + 16 + 8 + 8 + 32;
 constexpr uint32_t kMaxNameLength = 32;
-constexpr uint32_t kMaxReplayUserName = 255;
 
 // Reads one entry from the reader's position; false on a name too long or a reply that ends inside it.
 bool ReadScoreEntry(qoBitStream& reader, http_score* score)
@@ -207,39 +207,25 @@ void qo_http_request::ClearReplayView()
 bool qo_http_request::ParseReplay()
 {
     ClearReplayView();
-    if (response_.empty())
+    ReplayReply reply = ReadReplayReply(ResponseData(), response_.size());
+    switch (reply.outcome)
     {
+    case ReplyRead::Read:
+        break;
+    case ReplyRead::Empty:
         debugStream << "Replay data size = 0\n";
         return false;
-    }
-    qoBitStream reader;
-    reader.Attach(response_.data(), ResponseSize());
-    char code = 0;
-    if (!ReadHeader(reader, "VX_RPL", code))
-    {
-        debugStream << "Invalid replay data!\n" << get_result_string();
-        return false;
-    }
-    if (code != '2')
-    {
+    case ReplyRead::Refused:
         debugStream << "Error retrieving replay!\n" << get_result_string();
         return false;
-    }
-    // Names longer than 254 bytes count as 255, as the replay reader takes them.
-    const uint32_t nameLength = std::min<uint32_t>(reader.ReadU16(), kMaxReplayUserName);
-    std::string userName;
-    for (uint32_t i = 0; i < nameLength; ++i)
-        userName += static_cast<char>(reader.ReadU8());
-    if (reader.Failed())
-    {
-        // Cut off inside the header: there is no replay behind it.
+    default:
         debugStream << "Invalid replay data!\n" << get_result_string();
         return false;
     }
     replayData_ = response_.data();
     replaySize_ = ResponseSize();
-    replayUserName_ = std::move(userName);
-    replayFileOffset_ = reader.GetPosition() / 8;
+    replayUserName_ = std::move(reply.userName);
+    replayFileOffset_ = reply.fileOffset;
     debugStream << "Replay parsed successfully\n";
     return true;
 }

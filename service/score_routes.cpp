@@ -3,8 +3,8 @@
 #include "service/request_form.h"
 #include "service/service_replies.h"
 #include "service/service_server.h"
-#include "service/signed_score.h"
 #include "wire/level_hash.h"
+#include "wire/replay_file_header.h"
 #include "wire/score_signature.h"
 
 #include <httplib.h>
@@ -62,7 +62,7 @@ void ServiceServer::SubmitScore(const httplib::Request& request, httplib::Respon
         return ReplyText(response, "2_The score's fields are not valid.");
 
     const std::string replay = form.Value("replay");
-    const auto replayLevel = replay.size() <= kMaxReplayBytes ? ReplayLevelName(replay) : std::nullopt;
+    const auto replayLevel = replay.size() <= kMaxReplayBytes ? ReplayFileLevelName(replay) : std::nullopt;
     if (!replayLevel)
         return ReplyText(response, "2_The replay is not valid.");
     if (*replayLevel != fields.level)

@@ -102,22 +102,3 @@ std::string WriteLoginRefusal()
 {
     return WriteReply([](qoBitStream& stream) { WriteHead(stream, "VX_LGN", '0'); });
 }
-
-std::string WriteReplayReply(const std::string& userName, const std::string& replayFile)
-{
-    return WriteReply(
-        [&](qoBitStream& stream)
-        {
-            // The engine reads at most 255 name bytes whatever the length says.
-            const std::string name = userName.substr(0, 255);
-            WriteHead(stream, "VX_RPL", '2');
-            stream.WriteUInt(name.size(), 16);
-            WriteText(stream, name);
-            WriteText(stream, replayFile);
-        });
-}
-
-std::string WriteReplayRefusal()
-{
-    return WriteReply([](qoBitStream& stream) { WriteHead(stream, "VX_RPL", '0'); });
-}

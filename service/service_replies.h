@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/service_store.h"
+#include "wire/replay_reply.h"
 
 #include <cstdint>
 #include <string>
@@ -15,10 +16,6 @@ std::string WriteScoreListRefusal();
 // "VX_LGN", status "1", version 1, the user id and the 16-byte scrambled login key.
 std::string WriteLoginReply(uint32_t userId, const std::string& scrambledKey);
 std::string WriteLoginRefusal();
-
-// "VX_RPL", code "2", the owner's name behind a 16-bit length, then the replay file as it was uploaded.
-std::string WriteReplayReply(const std::string& userName, const std::string& replayFile);
-std::string WriteReplayRefusal();
 
 // What the longest name in a score entry may be; longer names are cut.
 inline constexpr uint32_t kScoreNameLimit = 32;

@@ -5,7 +5,8 @@
 #include "core/bit_stream.h"
 #include "core/debug_stream.h"
 #include "core/deflate.h"
-#include "core/file_magic.h"
+#include "wire/replay_file_header.h"
+#include "wire/replay_reply.h"
 
 #include <zlib.h>
 
@@ -14,11 +15,6 @@
 
 namespace
 {
-constexpr char kMagic[6] = {'V', 'X', '_', 'R', 'P', 'L'};
-constexpr uint32_t kFileCode = '1';
-constexpr uint32_t kFileVersion = 1;
-// Magic, code, version, raw size, frame count, character and the level name's length.
-constexpr uint32_t kHeaderBytes = 19;
 constexpr uint32_t kEntityBytes = 12;
 constexpr uint32_t kFrameBytes = 20;
 // The section sizes and the entity count alone; anything shorter was not written by us.
@@ -28,15 +24,6 @@ constexpr uint32_t kMaxDeflateRatio = 1032;
 
 using PoolBytes = std::unique_ptr<uint8_t[], PoolDeleter>;
 
-// `length` bytes as text, or false when the data ends first.
-bool ReadText(qoBitStream& stream, uint32_t length, std::string& text)
-{
-    if (uint64_t{length} * 8 > stream.BitsLeft())
-        return false;
-    text.assign(length, '\0');
-    stream.ReadBits(text.data(), static_cast<int>(length * 8));
-    return !stream.Failed();
-}
 } // namespace
 
 // What a body holds, checked, before any of it replaces the replay's contents.
@@ -118,25 +105,22 @@ ReplayFileBuffer Replay::WriteReplay() const
         return {};
     debugStream << "Replay size: " << rawSize << " to " << packedSize << " bytes\n";
 
-    // The length field holds 8 bits; a longer name is cut rather than written with a wrong length.
-    const auto nameLength = static_cast<uint32_t>(std::min<size_t>(levelName_.size(), 255));
+    ReplayFileHeader header;
+    header.rawSize = rawSize;
+    header.frameCount = recordedFrames_;
+    header.character = character_;
+    header.levelName = levelName_;
+    const uint32_t headerBytes = ReplayFileHeaderBytes(header);
     ReplayFileBuffer file;
-    file.size = kHeaderBytes + nameLength + packedSize;
+    file.size = headerBytes + packedSize;
     file.data.reset(static_cast<uint8_t*>(PoolAlloc(file.size)));
     if (!file.data)
         return {};
     std::memset(file.data.get(), 0, file.size);
-    qoBitStream header;
-    header.Attach(file.data.get(), file.size);
-    WriteMagic(header, kMagic);
-    header.WriteUInt(kFileCode, 8);
-    header.WriteUInt(kFileVersion, 16);
-    header.WriteUInt(rawSize, 32);
-    header.WriteUInt(recordedFrames_, 32);
-    header.WriteUInt(character_, 8);
-    header.WriteUInt(nameLength, 8);
-    header.WriteBits(levelName_.data(), static_cast<int>(nameLength * 8));
-    std::memcpy(file.data.get() + kHeaderBytes + nameLength, packed.get(), packedSize);
+    qoBitStream writer;
+    writer.Attach(file.data.get(), file.size);
+    WriteReplayFileHeader(writer, header);
+    std::memcpy(file.data.get() + headerBytes, packed.get(), packedSize);
     return file;
 }
 
@@ -150,44 +134,25 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
 
     qoBitStream stream;
     stream.Attach(data, std::min(size, qoBitStream::kMaxBytes));
-    if (!ReadMagic(stream, kMagic))
+    // The service's reply code was checked with the request; the file's code is not judged here.
+    ReplayReplyHeader served;
+    if (ReadReplayReplyHeader(stream, served) != ReplyRead::Read)
     {
         debugStream << "Replay data invalid!\n";
         return 0;
     }
-    stream.ReadU8(); // the service's reply code, checked with the request
-    uint32_t userLength = stream.ReadU16();
-    if (userLength > 254)
-        userLength = 255;
-    std::string userName;
-    if (!ReadText(stream, userLength, userName))
+    userName_ = served.userName;
+    ReplayFileHeader header;
+    if (!ReadReplayFileHeader(stream, header))
     {
         debugStream << "Replay data invalid!\n";
         return 0;
     }
-    userName_ = userName;
-
-    if (!ReadMagic(stream, kMagic))
-    {
-        debugStream << "Replay data invalid!\n";
-        return 0;
-    }
-    stream.ReadU8(); // file code
-    const uint32_t version = stream.ReadU16();
-    const uint32_t rawSize = stream.ReadU32();
-    const uint32_t recordedFrames = stream.ReadU32();
-    const uint8_t character = stream.ReadU8();
-    const uint32_t nameLength = stream.ReadU8();
-    std::string levelName;
-    if (!ReadText(stream, nameLength, levelName))
-    {
-        debugStream << "Replay data invalid!\n";
-        return 0;
-    }
-    version_ = version;
-    recordedFrames_ = recordedFrames;
-    character_ = character;
-    levelName_ = levelName;
+    version_ = header.version;
+    recordedFrames_ = header.frameCount;
+    character_ = header.character;
+    levelName_ = header.levelName;
+    const uint32_t rawSize = header.rawSize;
 
     // The size is checked before anything is allocated for it, and against what zlib gives back after.
     const uint32_t offset = stream.GetPosition() / 8;
