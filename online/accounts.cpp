@@ -6,6 +6,7 @@
 #include "script/engine_globals.h"
 #include "script/script_host.h"
 #include "script/service_urls.h"
+#include "wire/backend_login.h"
 #include "wire/scramble_keys.h"
 #include "wire/string_scramble.h"
 
@@ -76,8 +77,8 @@ void SendBackendLogin()
     auto* request = new qo_http_request(g_http_manager);
     request->SetUrl(g_backend_url + "login_vorne_debug" + ".php");
     request->add_var("name", g_login_user_name);
-    const std::string text = std::string(kLoginTextPrefix) + "0" + kLoginTextSeparator + g_login_user_name;
-    request->add_var("v0", UrlEncode(EncryptString(text, kBackendLoginKey)));
+    request->add_var("v0",
+                     UrlEncode(EncryptString(BackendLoginTextFor(g_login_user_name), kBackendLoginKey)));
     request->add_var("urlenc", "true");
     request->submit();
     // The host's pending login takes over this reference; without a host nobody would poll it.

@@ -3,6 +3,7 @@
 #include "core/file_magic.h"
 #include "online/accounts.h"
 #include "online/http_request.h"
+#include "wire/backend_login.h"
 #include "wire/replay_reply.h"
 #include "wire/scramble_keys.h"
 #include "wire/string_scramble.h"
@@ -159,40 +160,27 @@ http_score qo_http_request::GetScoreAt(uint32_t index) const
 
 uint32_t qo_http_request::ParseLoginData()
 {
-    if (response_.empty())
-        return 0;
-    qoBitStream reader;
-    reader.Attach(response_.data(), ResponseSize());
-    char status = 0;
-    if (!ReadHeader(reader, "VX_LGN", status))
+    BackendLoginReply reply = ReadLoginReply(ResponseData(), response_.size());
+    switch (reply.outcome)
     {
-        debugStream << "Invalid login data!\n" << get_result_string();
+    case ReplyRead::Read:
+        break;
+    case ReplyRead::Empty:
         return 0;
-    }
-    if (status != '1')
-    {
+    case ReplyRead::Refused:
         debugStream << "Error logging user in!\n" << get_result_string();
         return 0;
-    }
-    const uint32_t version = reader.ReadU32();
-    if (version != 1)
-    {
-        debugStream << "Login data version does not match!\n" << version << "\n";
+    case ReplyRead::WrongVersion:
+        debugStream << "Login data version does not match!\n" << reply.version << "\n";
         return 0;
-    }
-    const uint32_t userId = reader.ReadU32();
-    std::string token;
-    for (int i = 0; i < 16; ++i)
-        token += static_cast<char>(reader.ReadU8());
-    if (reader.Failed())
-    {
-        // A cut-off reply changes nothing: no user id, no key.
+    default:
+        // A cut-off reply changes nothing either: no user id, no key.
         debugStream << "Invalid login data!\n" << get_result_string();
         return 0;
     }
-    userId_ = userId;
-    message_ = token;
-    g_session_key = DecryptString(token, kLoginDataKey);
+    userId_ = reply.userId;
+    message_ = std::move(reply.token);
+    g_session_key = std::move(reply.loginKey);
     return 1;
 }
 

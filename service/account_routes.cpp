@@ -3,6 +3,7 @@
 #include "service/request_form.h"
 #include "service/service_replies.h"
 #include "service/service_server.h"
+#include "wire/backend_login.h"
 #include "wire/scramble_keys.h"
 #include "wire/string_scramble.h"
 
@@ -87,8 +88,8 @@ void ServiceServer::BackendLogin(const httplib::Request& request, httplib::Respo
     std::optional<std::string> scrambled = form.Value("v0");
     if (form.Value("urlenc") == "true")
         scrambled = PercentDecode(*scrambled);
-    const std::string expected = std::string(kLoginTextPrefix) + "0" + kLoginTextSeparator + name;
-    if (!form.Valid() || !scrambled || DecryptString(*scrambled, kBackendLoginKey) != expected)
+    if (!form.Valid() || !scrambled ||
+        DecryptString(*scrambled, kBackendLoginKey) != BackendLoginTextFor(name))
         return ReplyBytes(response, WriteLoginRefusal());
 
     std::optional<uint32_t> userId;
@@ -101,5 +102,5 @@ void ServiceServer::BackendLogin(const httplib::Request& request, httplib::Respo
     const std::string key = NewLoginKey();
     if (!userId || !store_.SetSessionKey(*userId, key))
         return ReplyBytes(response, WriteLoginRefusal());
-    ReplyBytes(response, WriteLoginReply(*userId, EncryptString(key, kLoginDataKey)));
+    ReplyBytes(response, WriteLoginReply(*userId, key));
 }

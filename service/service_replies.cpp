@@ -9,7 +9,6 @@
 namespace
 {
 constexpr uint32_t kScoreListVersion = 2;
-constexpr uint32_t kLoginVersion = 1;
 
 // Runs `write` once to measure and once into a buffer of the measured size.
 template <typename Write> std::string WriteReply(const Write& write)
@@ -81,24 +80,4 @@ std::string WriteScoreListReply(const ServiceScoreLists& lists)
 std::string WriteScoreListRefusal()
 {
     return WriteReply([](qoBitStream& stream) { WriteHead(stream, "VX_GSC", '0'); });
-}
-
-std::string WriteLoginReply(uint32_t userId, const std::string& scrambledKey)
-{
-    return WriteReply(
-        [&](qoBitStream& stream)
-        {
-            WriteHead(stream, "VX_LGN", '1');
-            stream.WriteUInt(kLoginVersion, 32);
-            stream.WriteUInt(userId, 32);
-            // Exactly 128 bits whatever the key's length.
-            std::string token = scrambledKey.substr(0, 16);
-            token.resize(16, '\0');
-            WriteText(stream, token);
-        });
-}
-
-std::string WriteLoginRefusal()
-{
-    return WriteReply([](qoBitStream& stream) { WriteHead(stream, "VX_LGN", '0'); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/service_store.h"
+#include "wire/backend_login.h"
 #include "wire/replay_reply.h"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 // "VX_GSC", status "1", version 2, the four counts, both ranks, the total and the entries list after list.
 std::string WriteScoreListReply(const ServiceScoreLists& lists);
 std::string WriteScoreListRefusal();
-
-// "VX_LGN", status "1", version 1, the user id and the 16-byte scrambled login key.
-std::string WriteLoginReply(uint32_t userId, const std::string& scrambledKey);
-std::string WriteLoginRefusal();
 
 // What the longest name in a score entry may be; longer names are cut.
 inline constexpr uint32_t kScoreNameLimit = 32;
