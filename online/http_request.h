@@ -70,24 +70,24 @@ public:
     uint32_t ParseTextReply();
     // A score list; 1 on success.
     uint32_t parse_score_list();
-    uint32_t get_score_count_ss() const { return scoreCountSs_; }
-    uint32_t get_score_count_ss_user() const { return scoreCountSsUser_; }
-    uint32_t get_score_count_speed() const { return scoreCountSpeed_; }
-    uint32_t get_score_count_speed_user() const { return scoreCountSpeedUser_; }
-    uint32_t get_score_count_total() const { return scoreCountTotal_; }
-    uint32_t get_rank_ss() const { return rankSs_; }
-    uint32_t get_rank_speed() const { return rankSpeed_; }
+    uint32_t get_score_count_ss() const { return scoreCounts_.ss; }
+    uint32_t get_score_count_ss_user() const { return scoreCounts_.ssUser; }
+    uint32_t get_score_count_speed() const { return scoreCounts_.speed; }
+    uint32_t get_score_count_speed_user() const { return scoreCounts_.speedUser; }
+    uint32_t get_score_count_total() const { return scoreCounts_.total; }
+    uint32_t get_rank_ss() const { return scoreCounts_.rankSs; }
+    uint32_t get_rank_speed() const { return scoreCounts_.rankSpeed; }
     // Entry `index` of the whole reply, all four lists one after the other.
     http_score GetScoreAt(uint32_t index) const;
     http_score get_score_at_ss(uint32_t i) const { return GetScoreAt(i); }
-    http_score get_score_at_ss_user(uint32_t i) const { return GetScoreAt(scoreCountSs_ + i); }
+    http_score get_score_at_ss_user(uint32_t i) const { return GetScoreAt(scoreCounts_.ss + i); }
     http_score get_score_at_speed(uint32_t i) const
     {
-        return GetScoreAt(scoreCountSs_ + scoreCountSsUser_ + i);
+        return GetScoreAt(scoreCounts_.ss + scoreCounts_.ssUser + i);
     }
     http_score get_score_at_speed_user(uint32_t i) const
     {
-        return GetScoreAt(scoreCountSs_ + scoreCountSsUser_ + scoreCountSpeed_ + i);
+        return GetScoreAt(scoreCounts_.ss + scoreCounts_.ssUser + scoreCounts_.speed + i);
     }
 
     // The backend login reply: the user id and the login key; 1 on success.
@@ -136,10 +136,10 @@ private:
     int transferResult_ = 0;
     long httpStatus_ = 0;
 
+    // The last score list read: its counts, and where each entry starts in the reply.
+    ScoreListCounts scoreCounts_;
     std::vector<uint32_t> scorePositions_;
     std::string message_;
-    uint32_t scoreCountSs_ = 0, scoreCountSsUser_ = 0, scoreCountSpeed_ = 0, scoreCountSpeedUser_ = 0;
-    uint32_t scoreCountTotal_ = 0, rankSs_ = 0, rankSpeed_ = 0;
     uint32_t userId_ = 0;
     const uint8_t* replayData_ = nullptr;
     uint32_t replaySize_ = 0;

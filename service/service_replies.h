@@ -3,16 +3,10 @@
 #include "service/service_store.h"
 #include "wire/backend_login.h"
 #include "wire/replay_reply.h"
+#include "wire/score_list_reply.h"
 
-#include <cstdint>
 #include <string>
 
-// The service's binary replies, written with the engine's bit stream so that the engine's parsers read
-// them. Refusals carry the magic and a status other than success, which the parsers report.
-
-// "VX_GSC", status "1", version 2, the four counts, both ranks, the total and the entries list after list.
+// The service's binary replies are the formats of wire/; refusals carry the magic and a status other than
+// success, which the game reports. Here only the store's score rows become a score-list reply.
 std::string WriteScoreListReply(const ServiceScoreLists& lists);
-std::string WriteScoreListRefusal();
-
-// What the longest name in a score entry may be; longer names are cut.
-inline constexpr uint32_t kScoreNameLimit = 32;
