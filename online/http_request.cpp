@@ -4,9 +4,14 @@
 #include "core/memory_pool.h"
 #include "online/accounts.h"
 #include "online/http_manager.h"
+#include "wire/backend_login.h"
+#include "wire/replay_reply.h"
+#include "wire/score_list_reply.h"
 #include "wire/score_signature.h"
+#include "wire/text_reply.h"
 
 #include <cstring>
+#include <optional>
 
 void qo_http_request::PoolDelete::operator()(uint8_t* block) const
 {
@@ -142,6 +147,130 @@ void qo_http_request::Detach()
     if (form_ != nullptr)
         curl_mime_free(form_);
     form_ = nullptr;
+}
+
+// The replies are read by wire/; what is kept for the scripts, and the messages and log lines, are the
+// client's own.
+uint32_t qo_http_request::ParseTextReply()
+{
+    const TextReply reply = ReadTextReply(get_result_string());
+    if (reply.code == 0)
+        message_ = "Success!";
+    else
+        message_ = reply.message.empty() ? "Error connecting to server." : reply.message;
+    return reply.code;
+}
+
+void qo_http_request::ResetScoreList()
+{
+    // The total of the last list read stays until a new list reads whole.
+    scoreCounts_ = ScoreListCounts{.total = scoreCounts_.total};
+    scorePositions_.clear();
+}
+
+uint32_t qo_http_request::parse_score_list()
+{
+    ResetScoreList();
+    ScoreListReply list = ReadScoreListReply(ResponseData(), response_.size());
+    switch (list.outcome)
+    {
+    case ReplyRead::Read:
+        scoreCounts_ = list.counts;
+        scorePositions_ = std::move(list.positions);
+        return 1;
+    case ReplyRead::Empty:
+        message_ = "Error loading score list.";
+        return 0;
+    case ReplyRead::WrongMagic:
+        message_ = "Invalid score data.";
+        debugStream << get_result_string();
+        return 0;
+    case ReplyRead::Refused:
+        message_ = "Database error retrieving scores.";
+        debugStream << get_result_string();
+        return 0;
+    case ReplyRead::WrongVersion:
+        debugStream << "Version doesn't match server." << list.version << "\n";
+        return 0;
+    case ReplyRead::Malformed:
+        break;
+    }
+    debugStream << "Error parsing scores.\n";
+    return 0;
+}
+
+http_score qo_http_request::GetScoreAt(uint32_t index) const
+{
+    if (response_.empty() || index >= scorePositions_.size() ||
+        uint64_t{scorePositions_[index]} >= uint64_t{ResponseSize()} * 8)
+        return http_score();
+    std::optional<http_score> entry = ReadScoreRow(ResponseData(), response_.size(), scorePositions_[index]);
+    if (!entry)
+    {
+        debugStream << "ERROR PARSING SCORE USER NAME!\n";
+        return http_score();
+    }
+    return std::move(*entry);
+}
+
+uint32_t qo_http_request::ParseLoginData()
+{
+    BackendLoginReply reply = ReadLoginReply(ResponseData(), response_.size());
+    switch (reply.outcome)
+    {
+    case ReplyRead::Read:
+        break;
+    case ReplyRead::Empty:
+        return 0;
+    case ReplyRead::Refused:
+        debugStream << "Error logging user in!\n" << get_result_string();
+        return 0;
+    case ReplyRead::WrongVersion:
+        debugStream << "Login data version does not match!\n" << reply.version << "\n";
+        return 0;
+    default:
+        // A cut-off reply changes nothing either: no user id, no key.
+        debugStream << "Invalid login data!\n" << get_result_string();
+        return 0;
+    }
+    userId_ = reply.userId;
+    message_ = std::move(reply.token);
+    g_session_key = std::move(reply.loginKey);
+    return 1;
+}
+
+void qo_http_request::ClearReplayView()
+{
+    replayData_ = nullptr;
+    replaySize_ = 0;
+    replayUserName_.clear();
+    replayFileOffset_ = 0;
+}
+
+bool qo_http_request::ParseReplay()
+{
+    ClearReplayView();
+    ReplayReply reply = ReadReplayReply(ResponseData(), response_.size());
+    switch (reply.outcome)
+    {
+    case ReplyRead::Read:
+        break;
+    case ReplyRead::Empty:
+        debugStream << "Replay data size = 0\n";
+        return false;
+    case ReplyRead::Refused:
+        debugStream << "Error retrieving replay!\n" << get_result_string();
+        return false;
+    default:
+        debugStream << "Invalid replay data!\n" << get_result_string();
+        return false;
+    }
+    replayData_ = response_.data();
+    replaySize_ = ResponseSize();
+    replayUserName_ = std::move(reply.userName);
+    replayFileOffset_ = reply.fileOffset;
+    debugStream << "Replay parsed successfully\n";
+    return true;
 }
 
 void qo_http_request::AddSignedScore(const std::string& levelIdentity)

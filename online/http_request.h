@@ -15,7 +15,7 @@ class qoHttpManager;
 
 // One conversation with the online service: a multipart form post to one URL whose reply is collected in
 // memory. Scripts and engine code fill the form, submit, poll the state each frame, then read the reply as
-// text or through one of the reply parsers. Logic thread only.
+// text or through the readers of wire/, whose result the request keeps for the scripts. Logic thread only.
 class qo_http_request
 {
 public:

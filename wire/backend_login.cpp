@@ -36,27 +36,10 @@ std::string WriteLoginRefusal()
 BackendLoginReply ReadLoginReply(const uint8_t* data, size_t size)
 {
     BackendLoginReply reply;
-    if (size == 0)
-        return reply;
     qoBitStream reader;
-    AttachReply(reader, data, size);
-    const ReplyHead head = ReadReplyHead(reader, "VX_LGN");
-    if (!head.magicMatches)
-    {
-        reply.outcome = ReplyRead::WrongMagic;
+    reply.outcome = OpenVersionedReply(reader, data, size, "VX_LGN", kLoginReplyVersion, reply.version);
+    if (reply.outcome != ReplyRead::Read)
         return reply;
-    }
-    if (head.status != '1')
-    {
-        reply.outcome = ReplyRead::Refused;
-        return reply;
-    }
-    reply.version = reader.ReadU32();
-    if (reply.version != kLoginReplyVersion)
-    {
-        reply.outcome = ReplyRead::WrongVersion;
-        return reply;
-    }
     const uint32_t userId = reader.ReadU32();
     std::string token;
     if (!ReadReplyText(reader, kTokenBytes, token))

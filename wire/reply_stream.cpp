@@ -23,6 +23,21 @@ void AttachReply(qoBitStream& reader, const uint8_t* data, size_t size)
     reader.Attach(data, static_cast<uint32_t>(std::min<size_t>(size, qoBitStream::kMaxBytes)));
 }
 
+ReplyRead OpenVersionedReply(qoBitStream& reader, const uint8_t* data, size_t size, const char* magic,
+                             uint32_t expectedVersion, uint32_t& version)
+{
+    if (size == 0)
+        return ReplyRead::Empty;
+    AttachReply(reader, data, size);
+    const ReplyHead head = ReadReplyHead(reader, magic);
+    if (!head.magicMatches)
+        return ReplyRead::WrongMagic;
+    if (head.status != '1')
+        return ReplyRead::Refused;
+    version = reader.ReadU32();
+    return version == expectedVersion ? ReplyRead::Read : ReplyRead::WrongVersion;
+}
+
 bool ReadReplyText(qoBitStream& reader, uint32_t length, std::string& text)
 {
     if (uint64_t{length} * 8 > reader.BitsLeft())

@@ -32,6 +32,11 @@ void WriteReplyHead(qoBitStream& writer, const char* magic, char status);
 // The reply's bytes as a reader over them; the caller keeps them alive.
 void AttachReply(qoBitStream& reader, const uint8_t* data, size_t size);
 
+// Opens a reply whose status "1" is followed by a 32-bit version: Read leaves the reader behind the version;
+// otherwise Empty, WrongMagic, Refused or WrongVersion (`version` holds what the reply said).
+ReplyRead OpenVersionedReply(qoBitStream& reader, const uint8_t* data, size_t size, const char* magic,
+                             uint32_t expectedVersion, uint32_t& version);
+
 // `length` bytes as text, or false when the data ends first.
 bool ReadReplyText(qoBitStream& reader, uint32_t length, std::string& text);
 void WriteReplyText(qoBitStream& writer, const std::string& text);

@@ -79,27 +79,10 @@ std::string WriteScoreListRefusal()
 ScoreListReply ReadScoreListReply(const uint8_t* data, size_t size)
 {
     ScoreListReply reply;
-    if (size == 0)
-        return reply;
     qoBitStream reader;
-    AttachReply(reader, data, size);
-    const ReplyHead head = ReadReplyHead(reader, "VX_GSC");
-    if (!head.magicMatches)
-    {
-        reply.outcome = ReplyRead::WrongMagic;
+    reply.outcome = OpenVersionedReply(reader, data, size, "VX_GSC", kScoreListVersion, reply.version);
+    if (reply.outcome != ReplyRead::Read)
         return reply;
-    }
-    if (head.status != '1')
-    {
-        reply.outcome = ReplyRead::Refused;
-        return reply;
-    }
-    reply.version = reader.ReadU32();
-    if (reply.version != kScoreListVersion)
-    {
-        reply.outcome = ReplyRead::WrongVersion;
-        return reply;
-    }
 
     ScoreListCounts counts;
     counts.ss = reader.ReadU16();
