@@ -93,6 +93,14 @@ inline void ReleaseRunAndJump(const Xvfb& xvfb)
     xvfb.Run({"xdotool", "keyup", "Right", "keyup", "space", "sleep", "0.2"});
 }
 
+inline size_t Occurrences(const std::string& text, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
 // The rest of the last output line that starts with `prefix`; empty when there is none.
 inline std::string LastLineAfter(const std::string& output, const std::string& prefix)
 {

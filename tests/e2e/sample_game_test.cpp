@@ -31,7 +31,7 @@ bool QuitThroughMenu(GameRun& game, const Xvfb& xvfb)
 {
     if (!TapUntil(game, xvfb, "Escape", "0.2", "game: menu, player at"))
         return false;
-    if (!TapUntil(game, xvfb, "Up", "0.2", "game: menu item 5\n"))
+    if (!TapUntil(game, xvfb, "Up", "0.2", "game: menu item 6\n"))
         return false;
     Tap(xvfb, "Return");
     return true;
@@ -41,6 +41,12 @@ bool QuitThroughMenu(GameRun& game, const Xvfb& xvfb)
 bool Dusk(Rgb c)
 {
     return c.b > c.g && c.b >= c.r && c.r > 60 && c.r < 130;
+}
+
+// The sky's warm orange low down, which shows past a level's end when the view does not stop there.
+bool LowSky(Rgb c)
+{
+    return c.r > c.b + 20 && c.g > c.b;
 }
 
 fs::file_time_type TimeOf(const fs::path& file)
@@ -77,7 +83,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         EXPECT_TRUE(TapUntil(game, xvfb, "space", "0.2", "game: jump\n")) << game.Output();
         xvfb.Run({"xdotool", "mousemove", "--window", std::to_string(window), "200", "600", "sleep", "0.2",
                   "mousedown", "1", "sleep", "0.2", "mouseup", "1"});
-        EXPECT_TRUE(game.process().WaitForOutput("game: walk to -", 10s)) << game.Output();
+        EXPECT_TRUE(game.process().WaitForOutput("game: walk to ", 10s)) << game.Output();
         // F11 leaves full screen and comes back.
         EXPECT_TRUE(TapUntil(game, xvfb, "F11", "0.2", "game: full screen off\n")) << game.Output();
         EXPECT_TRUE(WaitForWidth(xvfb, window, 1200)) << game.Output();
@@ -88,13 +94,13 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         EXPECT_TRUE(TapUntil(game, xvfb, "Down", "0.2", "game: menu item 1\n")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "Right", "0.2", "game: music 80%, sounds 80%\n")) << game.Output();
         EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 0\n")) << game.Output();
-        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 5\n")) << game.Output();
+        EXPECT_TRUE(TapUntil(game, xvfb, "Up", "0.2", "game: menu item 6\n")) << game.Output();
         Tap(xvfb, "Return");
 
         const ProcessResult end = game.Wait(30s);
         ASSERT_TRUE(end.exited) << end.output;
         EXPECT_EQ(end.exitCode, 0) << end.output;
-        EXPECT_NE(end.output.find("game: saved config and stats\n"), std::string::npos) << end.output;
+        EXPECT_NE(end.output.find("game: saving config and stats\n"), std::string::npos) << end.output;
         EXPECT_NE(end.output.find("you called SetQuit()"), std::string::npos) << end.output;
         // A cold start builds the fonts and the sprite set and caches the compiled scripts.
         EXPECT_NE(end.output.find("Glyph count:"), std::string::npos) << end.output;
@@ -111,18 +117,20 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
         const Rgb sky = picture.RgbAt(1700, 320);
         EXPECT_TRUE(Dusk(sky)) << sky.r << " " << sky.g << " " << sky.b;
         // The grass along the meadow's top edge and the earth below it.
-        const Rgb grass = picture.RgbAt(1100, 640);
+        const Rgb grass = picture.RgbAt(600, 638);
         EXPECT_TRUE(Grass(grass)) << grass.r << " " << grass.g << " " << grass.b;
-        const Rgb earth = picture.RgbAt(1100, 760);
+        const Rgb earth = picture.RgbAt(600, 760);
         EXPECT_TRUE(Earth(earth)) << earth.r << " " << earth.g << " " << earth.b;
         // The HUD's dark bar over the sky, and its gold coin counter in the glass panel at the top left.
         const Rgb bar = picture.RgbAt(1700, 8);
         EXPECT_LT(bar.r, 50) << bar.r << " " << bar.g << " " << bar.b;
         EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
-        // The player standing at the centre, feet on the grass, and the first coins to its right.
-        EXPECT_GT(Count(picture, 900, 560, 1020, 640, Cloak), 500u);
-        EXPECT_EQ(Count(picture, 900, 300, 1020, 540, Cloak), 0u);
-        EXPECT_GT(Count(picture, 1180, 570, 1280, 620, Gold), 20u);
+        // The view stops at the level's left wall, so the player stands left of the centre, feet on the
+        // grass, with the first coins to its right; the wall's stone fills the left edge.
+        EXPECT_GT(Count(picture, 380, 560, 500, 640, Cloak), 500u);
+        EXPECT_EQ(Count(picture, 380, 300, 500, 540, Cloak), 0u);
+        EXPECT_GT(Count(picture, 650, 570, 760, 620, Gold), 20u);
+        EXPECT_EQ(Count(picture, 0, 700, 90, 1080, LowSky), 0u);
     }
     EXPECT_TRUE(fs::is_regular_file(user / "config"));
     EXPECT_TRUE(fs::is_regular_file(user / "stats1"));
@@ -144,6 +152,23 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     std::this_thread::sleep_for(500ms);
     const fs::path shot = folder.root() / "second.png";
     ASSERT_TRUE(game.CaptureWindow(window, shot)) << game.Output();
+
+    // On to the checkpoint, then into the spike pit behind it: held Right walks in again and again, but
+    // after each hurt the player cannot be hurt for a moment, and every hurt throws it back out.
+    ASSERT_TRUE(HoldRunAndJump(game, xvfb)) << game.Output();
+    EXPECT_TRUE(game.process().WaitForOutput("game: checkpoint at ", kStartDeadline)) << game.Output();
+    ReleaseRunAndJump(xvfb);
+    const auto hurts = [&] { return Occurrences(game.Output(), "game: hurt at "); };
+    const size_t beforePit = hurts();
+    xvfb.Run({"xdotool", "keydown", "Right", "sleep", "3", "keyup", "Right", "sleep", "3"});
+    EXPECT_GE(hurts(), beforePit + 1) << game.Output();
+    EXPECT_LE(hurts(), beforePit + 5) << game.Output();
+    // A click past the pit walks into the spikes once; the hurt ends the walk.
+    const size_t beforeClick = hurts();
+    xvfb.Run({"xdotool", "mousemove", "--window", std::to_string(window), "1700", "600", "sleep", "0.2",
+              "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "5"});
+    EXPECT_TRUE(game.process().WaitForOutput("game: walk to ", 10s)) << game.Output();
+    EXPECT_LE(hurts(), beforeClick + 2) << game.Output();
     ASSERT_TRUE(QuitThroughMenu(game, xvfb)) << game.Output();
     const ProcessResult end = game.Wait(30s);
     ASSERT_TRUE(end.exited) << end.output;
@@ -162,7 +187,7 @@ TEST(SampleGame, PlaysASessionSavesItsSettingsAndStartsWarmFromWhatItBuilt)
     CapturedPicture picture;
     ASSERT_TRUE(ReadCapture(shot, picture));
     ASSERT_EQ(picture.width, 1920u);
-    EXPECT_GT(Count(picture, 900, 560, 1020, 640, Cloak), 500u);
+    EXPECT_GT(Count(picture, 200, 560, 1020, 640, Cloak), 500u);
     EXPECT_GT(Count(picture, 40, 20, 300, 75, Gold), 150u);
 }
 

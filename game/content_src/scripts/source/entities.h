@@ -12,6 +12,8 @@ const float MAX_FALL = 1500.0f;
 const float HALF_WIDTH = 18.0f;
 const float BODY_HEIGHT = 100.0f;
 const float STICK_DOWN = 20.0f;
+// After a hurt the player cannot be hurt again for this long, and blinks meanwhile.
+const float GUARD_SECONDS = 1.2f;
 const uint SHAPE_ENEMY = 1;
 
 qo_rectangle box( float top, float left, float bottom, float right )
@@ -81,6 +83,9 @@ class player : actor
 	float anim;
 	float knock;
 	float knock_speed;
+	float guard;
+	// Where the player last stood on ground without spikes: spikes throw the player back towards it.
+	float safe_x;
 
 	player()
 	{
@@ -97,6 +102,8 @@ class player : actor
 		anim = 0;
 		knock = 0;
 		knock_speed = 0;
+		guard = 0;
+		safe_x = px;
 	}
 
 	// One fixed step driven by the recorded intents: run, jump while held, stick to slopes going down,
@@ -105,6 +112,8 @@ class player : actor
 	{
 		StepEvents events;
 		float dt = STEP_SECONDS;
+		if ( guard > 0 )
+			guard -= dt;
 		if ( knock > 0 )
 		{
 			knock -= dt;
@@ -176,8 +185,10 @@ class player : actor
 		if ( on_ground )
 		{
 			events.cleaned = clean_under( level, x, y );
-			if ( spikes_under( level, x, y ) )
-				hurt( -face, events );
+			if ( !spikes_under( level, x, y ) )
+				safe_x = x;
+			else if ( guard <= 0 )
+				hurt( safe_x < x ? -1 : 1, events );
 		}
 		meet_enemies( level, events );
 		return events;
@@ -189,6 +200,7 @@ class player : actor
 		on_ground = false;
 		knock = 0.35f;
 		knock_speed = away * RUN_SPEED * 0.8f;
+		guard = GUARD_SECONDS;
 		events.hurt = true;
 	}
 
@@ -210,7 +222,7 @@ class player : actor
 				events.squash_x = enemy.x;
 				events.squash_y = enemy.y;
 			}
-			else if ( knock <= 0 )
+			else if ( guard <= 0 )
 				hurt( x < enemy.x ? -1 : 1, events );
 		}
 	}
@@ -218,6 +230,12 @@ class player : actor
 	bool running()
 	{
 		return vx != 0 && on_ground;
+	}
+
+	// Hidden every other tenth of a second while it cannot be hurt.
+	bool blinked_out()
+	{
+		return guard > 0 && int( guard * 10 ) % 2 == 1;
 	}
 };
 

@@ -11,6 +11,12 @@ const uint TILESET = 1;
 const uint8 EARTH = 1;
 const uint8 STONE = 2;
 const int DEEPEST_ROW = 14;
+// The outer walls at both ends: columns LEFT_WALL and RIGHT_WALL onwards, WALL_COLUMNS wide.
+const int LEFT_WALL = -14;
+const int RIGHT_WALL = 113;
+const int WALL_COLUMNS = 5;
+const float LEVEL_LEFT_END = LEFT_WALL * TILE_SIZE;
+const float LEVEL_RIGHT_END = ( RIGHT_WALL + WALL_COLUMNS ) * TILE_SIZE;
 
 // Prop sets and groups of the sprite set "ravelwick": the prop (1, group, index) draws "<group>_<index>".
 const uint PROP_SET = 1;
@@ -62,7 +68,7 @@ class LevelBuilder
 		level_persist.start_x = 24;
 		level_persist.start_y = 0;
 
-		wall( -14, -10, -8 );
+		wall( LEFT_WALL, LEFT_WALL + WALL_COLUMNS - 1, -8 );
 		flat( -10, 14, 0, EARTH );
 		// A gentle rise: a two-tile slope of 26 degrees, then a 45 degree ramp.
 		rise_gentle( 15, 0 );
@@ -83,7 +89,7 @@ class LevelBuilder
 		flat( 85, 95, -4, STONE );
 		fall_gentle( 96, -3 );
 		flat( 98, 112, -3, EARTH );
-		wall( 113, 117, -12 );
+		wall( RIGHT_WALL, RIGHT_WALL + WALL_COLUMNS - 1, -12 );
 
 		for ( int x = 61; x <= 65; x++ )
 			add_spikes( level, x, 0 );
@@ -221,15 +227,21 @@ string read_file_bytes( const string &in path )
 	return bytes;
 }
 
-// Builds the level into the scene, saves it, then loads it back and saves it again: the second file must
-// be the first byte for byte, or the level writer and reader disagree.
-void build_level_file( qo_scene ref level )
+// Builds the level into an empty scene and saves it where the scene's level lives.
+void build_and_save( qo_scene ref level )
 {
 	LevelBuilder builder;
 	builder.build( level );
 	level.save_level();
 	builder.add_backdrop();
 	level.save_level();
+}
+
+// Builds the level into the scene, saves it, then loads it back and saves it again: the second file must
+// be the first byte for byte, or the level writer and reader disagree.
+void build_level_file( qo_scene ref level )
+{
+	build_and_save( level );
 	string path = "content/levels2/" + LEVEL_NAME;
 	string built = read_file_bytes( path );
 	level.load_level( LEVEL_NAME );

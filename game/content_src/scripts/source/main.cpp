@@ -92,7 +92,7 @@ void initialise()
 
 	world.create();
 	run.begin();
-	@overlay = qo_render_scene( 2, 2 );
+	@overlay = qo_render_scene( OVERLAY_LAYERS, 2 );
 	add_scene_to_renderer( overlay );
 	hud.create( overlay );
 	menu.create( overlay );
@@ -157,10 +157,9 @@ void play_step( float dt )
 		open_menu();
 		return;
 	}
-	if ( run.state == RUN_FINISHED )
+	if ( run.state == RUN_FINISHED && accept_pressed() )
 	{
-		if ( accept_pressed() )
-			run.restart();
+		run.restart();
 		return;
 	}
 	if ( mouse_check_pressed( 1 ) && run.state == RUN_PLAYING )
@@ -174,9 +173,18 @@ void play_step( float dt )
 
 void update_banner()
 {
-	if ( run.state == RUN_FINISHED && run.has_replay )
+	// The menu's glass would only blur it.
+	if ( menu.open )
+		hud.set_banner( "" );
+	else if ( run.state == RUN_FINISHED && run.has_replay )
 		hud.set_banner( "Level complete: " + formatFloat( run.finished_time_ms / 1000.0, "", 0, 1 ) +
 			" s\nEnter: play again" );
+	else if ( run.fetching )
+		hud.set_banner( "Fetching the level of " + run.watched_player + "'s run" );
+	else if ( run.watching_other && run.state == RUN_WATCHING )
+		hud.set_banner( "Watching " + run.watched_player + "'s run" );
+	else if ( run.watching_other )
+		hud.set_banner( run.watched_player + "'s run: " + formatFloat( run.time_ms() / 1000.0, "", 0, 1 ) + " s" );
 	else if ( run.state == RUN_WATCHING )
 		hud.set_banner( "Watching the last run" );
 	else
@@ -211,7 +219,13 @@ void choose( uint item )
 	else if ( item == MENU_WATCH )
 	{
 		menu.open = false;
-		run.watch();
+		if ( !run.watch() )
+			hud.say( "No finished run to watch yet" );
+	}
+	else if ( item == MENU_SHARE )
+	{
+		menu.open = false;
+		online.share_level( world.level_name, world.downloaded );
 	}
 	else if ( item == MENU_QUIT )
 	{
@@ -282,13 +296,13 @@ void main()
 	online.step( dt );
 	stats_persist.seconds_played += dt;
 	update_banner();
-	hud.update( run.coins, stats_persist.coins_total );
+	hud.update( run.coins, stats_persist.coins_total, run.time_ms(), dt );
 	update_input_end();
 }
 
 void draw()
 {
-	world.draw( get_time_delta() );
+	world.draw( get_time_delta(), run.checkpoint_reached );
 	hud.draw();
 	online.draw();
 	if ( menu.open )
@@ -305,4 +319,45 @@ void play_level( const string &in name, bool downloaded )
 	menu.open = false;
 	run.play_level( name, downloaded );
 	online.level_started( world.level, world.level_name );
+}
+
+// Saves the game's own level again, through its builder, into user/level_src/, where uploads are read
+// from; the run under way goes on where it stands. False for a level that the game cannot build.
+bool save_level_copy( const string &in name )
+{
+	if ( name != LEVEL_NAME || world.downloaded )
+		return false;
+	bool playing = run.state == RUN_PLAYING;
+	if ( playing )
+		run.keep_progress();
+	// A copy left from an earlier share would be built over.
+	delete_level_user( name );
+	world.level.load_level_user( name );
+	// Tiles are laid only into segments that are streamed in.
+	world.level.update();
+	build_and_save( world.level );
+	world.load( name, false );
+	if ( playing )
+		run.begin();
+	return true;
+}
+
+// Plays a replay that the service sent, which the engine has put into the level's scene.
+void watch_replay( const string &in level, bool downloaded )
+{
+	menu.open = false;
+	run.watch_other( world.level.replay_get_user_name(), level, downloaded );
+}
+
+// A replay arrived whose level is still being downloaded.
+void hold_for_replay_level()
+{
+	run.hold_for( world.level.replay_get_user_name() );
+}
+
+// A replay arrived whose level cannot be played here; it took the place of the run's own recording.
+void replay_unplayable( const string &in text )
+{
+	hud.say( text );
+	run.recording_lost();
 }

@@ -10,6 +10,9 @@ public:
 	persist float sound_volume;
 	persist bool full_screen;
 	persist bool configured;
+	// The player's own account on the online service; the password scrambled, as hexadecimal digits.
+	persist string account_name;
+	persist string account_password;
 
 	GameConfig()
 	{
@@ -76,7 +79,8 @@ void save_state()
 	save_config_persist();
 	save_stats_persist( STATS_SLOT );
 	save_fog_presets();
-	print( "game: saved config and stats\n" );
+	// The engine's writers report a failure only in its log.
+	print( "game: saving config and stats\n" );
 }
 
 float clamp_unit( float v )

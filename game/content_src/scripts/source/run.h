@@ -12,6 +12,10 @@ const uint MAX_STEPS_PER_FRAME = 4;
 const uint PLAYER_REPLAY_UID = 1;
 const uint FROM_START = 0;
 const uint FROM_SAVE = 1;
+// A watched replay that stops short of the end gives the view back this many steps after its track ends.
+const uint TRACK_LOST_STEPS = 120;
+// How long the end of somebody else's run stays on screen before the player's own game comes back.
+const float RETURN_SECONDS = 2.5f;
 
 // The saved game a resumed run starts from, kept apart from the one the player's progress overwrites.
 string run_start_save( const string &in level_name )
@@ -24,7 +28,11 @@ class Run
 	uint state;
 	uint steps;
 	uint coins;
-	uint recorded_steps;
+	// The run's time starts at the player's first move, not when the level appears.
+	bool moved;
+	uint moved_at;
+	// The step of the track's next position; one behind the playback once the track has ended.
+	uint track_step;
 	float pending;
 	float start_x;
 	float start_y;
@@ -36,13 +44,25 @@ class Run
 	float finished_x;
 	float finished_y;
 	uint finished_time_ms;
+	// Somebody else's run from the service is being watched; then the player's own level comes back.
+	bool watching_other;
+	bool fetching;
+	string watched_player;
+	string own_level;
+	bool own_downloaded;
+	float return_in;
 
 	Run()
 	{
 		state = RUN_FINISHED;
 		steps = 0;
 		coins = 0;
-		recorded_steps = 0;
+		moved = false;
+		moved_at = 0;
+		track_step = 0;
+		watching_other = false;
+		fetching = false;
+		return_in = 0;
 		pending = 0;
 		has_replay = false;
 		checkpoint_reached = false;
@@ -78,16 +98,35 @@ class Run
 	{
 		world.place_player( start_x, start_y );
 		world.level.replay_start_recording( from, world.level_name );
-		steps = 0;
-		pending = 0;
+		reset_clock();
 		start_coins = coins;
 		state = RUN_PLAYING;
 		has_replay = false;
 	}
 
+	void reset_clock()
+	{
+		steps = 0;
+		pending = 0;
+		moved = false;
+		moved_at = 0;
+		track_step = 0;
+	}
+
+	// The run's time so far, from the first move on.
+	uint time_ms()
+	{
+		return moved ? ( steps - moved_at ) * 1000 / 60 : 0;
+	}
+
 	// A fresh run from the level's beginning, its file loaded again.
 	void restart()
 	{
+		if ( watching_other )
+		{
+			come_back();
+			return;
+		}
 		forget_progress();
 		world.load( world.level_name, world.downloaded );
 		begin();
@@ -100,24 +139,85 @@ class Run
 		begin();
 	}
 
-	void watch()
+	// False when there is no finished run to watch.
+	bool watch()
 	{
 		if ( !has_replay )
 		{
 			print( "game: no finished run to watch\n" );
-			return;
+			return false;
 		}
 		world.load( world.level_name, world.downloaded );
 		if ( world.level.replay_get_character() == FROM_SAVE )
 			world.level.load_save_game( run_start_save( world.level_name ) );
 		world.settle();
-		world.level.replay_start_playback();
-		world.place_player( start_x, start_y );
-		steps = 0;
-		pending = 0;
-		coins = start_coins;
-		state = RUN_WATCHING;
+		start_playback( start_x, start_y, start_coins );
 		print( "game: watching the last run\n" );
+		return true;
+	}
+
+	void start_playback( float x, float y, uint from_coins )
+	{
+		world.level.replay_start_playback();
+		world.place_player( x, y );
+		reset_clock();
+		coins = from_coins;
+		return_in = 0;
+		state = RUN_WATCHING;
+	}
+
+	// A replay from the service is in the scene now, in place of the run's own recording: the run under way
+	// is kept where it stands, the replay's level is loaded and the replay played.
+	void watch_other( const string &in player_name, const string &in level, bool from_downloads )
+	{
+		hold_for( player_name );
+		fetching = false;
+		world.load( level, from_downloads );
+		// A run that started from a saved game starts where its track puts the player.
+		start_playback( level_persist.start_x, level_persist.start_y, 0 );
+		print( "game: watching " + player_name + "'s run on " + level + "\n" );
+	}
+
+	// The replay is in the scene and its level on the way: the run stops until it is there.
+	void hold_for( const string &in player_name )
+	{
+		if ( !watching_other )
+		{
+			if ( state == RUN_PLAYING )
+				keep_progress();
+			own_level = world.level_name;
+			own_downloaded = world.downloaded;
+		}
+		has_replay = false;
+		watching_other = true;
+		watched_player = player_name;
+		fetching = true;
+		return_in = 0;
+		state = RUN_FINISHED;
+	}
+
+	// The scene's recording was replaced by a replay that cannot be played here: the run goes on from
+	// where it stands, recorded afresh.
+	void recording_lost()
+	{
+		if ( watching_other )
+			return;
+		if ( state == RUN_PLAYING )
+			keep_progress();
+		has_replay = false;
+		world.load( world.level_name, world.downloaded );
+		begin();
+	}
+
+	// Back to the player's own level, and to where the run under way stood.
+	void come_back()
+	{
+		watching_other = false;
+		fetching = false;
+		return_in = 0;
+		print( "game: back to " + own_level + "\n" );
+		world.load( own_level, own_downloaded );
+		begin();
 	}
 
 	// Runs as many fixed steps as the frame's time holds (at most a few, so a stall does not snowball).
@@ -127,6 +227,12 @@ class Run
 		{
 			// The world holds still at the end; what the end threw up still flies.
 			world.effects.step( world.hero, world.camera_x, world.camera_y );
+			if ( return_in > 0 )
+			{
+				return_in -= dt;
+				if ( return_in <= 0 )
+					come_back();
+			}
 			return;
 		}
 		pending += dt;
@@ -183,6 +289,11 @@ class Run
 			intent = world.level.replay_get_state();
 			world.level.replay_next_frame();
 		}
+		if ( !moved && ( intent.x_intent != 0 || intent.jump_intent != 0 ) )
+		{
+			moved = true;
+			moved_at = steps;
+		}
 		StepEvents events = world.hero.step( world.level, intent );
 		WorldEvents found = world.step_entities();
 		steps++;
@@ -210,6 +321,7 @@ class Run
 			return;
 		}
 		replay_frame f = world.level.replay_get_frame( slot );
+		track_step = f.frame;
 		if ( f.is_valid == 1 && ( abs( f.x - world.hero.x ) > 1 || abs( f.y - world.hero.y ) > 1 ) )
 		{
 			world.hero.x = f.x;
@@ -230,6 +342,8 @@ class Run
 			world.effects.burst( world.effects.sparks, p.x, p.y );
 		if ( events.hurt )
 		{
+			// A click-walk into the spikes would walk straight back in.
+			walk_target_set = false;
 			world.effects.sound( "hurt", p.x, p.y );
 			if ( state == RUN_PLAYING )
 				print( "game: hurt at " + int( p.x ) + "\n" );
@@ -263,7 +377,7 @@ class Run
 		if ( coins > stats_persist.best_round )
 			stats_persist.best_round = coins;
 		keep_progress();
-		print( "game: coin " + stats_persist.coins_total + ", run coins " + coins + ", saved at " +
+		print( "game: coin " + stats_persist.coins_total + ", run coins " + coins + ", saving at " +
 			int( world.hero.x ) + " " + int( world.hero.y ) + "\n" );
 	}
 
@@ -308,38 +422,44 @@ class Run
 	{
 		world.effects.sound( "finish", world.hero.x, world.hero.y );
 		world.effects.burst( world.effects.sparks, world.hero.x, world.hero.y - 80 );
-		uint time_ms = steps * 1000 / 60;
+		uint run_ms = time_ms();
 		if ( state == RUN_WATCHING )
 		{
-			state = RUN_FINISHED;
-			print( "game: replay finished in " + steps + " steps, coins " + coins + ", at " + int( world.hero.x ) +
-				" " + int( world.hero.y ) + "\n" );
+			end_watching();
+			print( "game: replay finished in " + steps + " steps, time " + run_ms + " ms, coins " + coins +
+				", at " + int( world.hero.x ) + " " + int( world.hero.y ) + "\n" );
 			return;
 		}
 		world.level.replay_finish_recording();
 		state = RUN_FINISHED;
 		has_replay = true;
-		recorded_steps = steps;
 		finished_coins = coins;
-		finished_time_ms = time_ms;
+		finished_time_ms = run_ms;
 		finished_x = world.hero.x;
 		finished_y = world.hero.y;
 		stats_persist.runs_finished++;
-		if ( stats_persist.best_time_ms == 0 || time_ms < stats_persist.best_time_ms )
-			stats_persist.best_time_ms = time_ms;
+		if ( stats_persist.best_time_ms == 0 || run_ms < stats_persist.best_time_ms )
+			stats_persist.best_time_ms = run_ms;
 		stats_persist.progress_level = "";
 		save_state();
-		print( "game: run finished in " + steps + " steps, time " + time_ms + " ms, coins " + coins + ", at " +
+		print( "game: run finished in " + steps + " steps, time " + run_ms + " ms, coins " + coins + ", at " +
 			int( world.hero.x ) + " " + int( world.hero.y ) + "\n" );
-		online.run_finished( world.level_name, time_ms, coins );
+		online.run_finished( world.level_name, run_ms, coins );
+	}
+
+	void end_watching()
+	{
+		state = RUN_FINISHED;
+		if ( watching_other )
+			return_in = RETURN_SECONDS;
 	}
 
 	// A replay that stops short of the end (its level changed, or it ended early) gives the view back.
 	void check_watch_end()
 	{
-		if ( state == RUN_WATCHING && steps > recorded_steps + 120 )
+		if ( state == RUN_WATCHING && steps > track_step + TRACK_LOST_STEPS )
 		{
-			state = RUN_FINISHED;
+			end_watching();
 			print( "game: replay ended at " + int( world.hero.x ) + " " + int( world.hero.y ) + "\n" );
 		}
 	}

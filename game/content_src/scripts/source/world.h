@@ -133,8 +133,16 @@ class World
 		set_camera();
 	}
 
+	// The view stops at the level's outer walls rather than showing the empty sky past them. The camera's
+	// zoom is taken against the view the renderer has now, which full screen makes wider than the frame.
 	void set_camera()
 	{
+		float width = get_screen_width() > 0 ? float( get_screen_width() ) : scene_width;
+		float half = width * 0.5f / view_scale;
+		float left = LEVEL_LEFT_END + half;
+		float right = LEVEL_RIGHT_END - half;
+		if ( left < right )
+			camera_x = max( left, min( right, camera_x ) );
 		camera c = level.get_camera();
 		c.x = camera_x;
 		c.y = camera_y;
@@ -175,7 +183,7 @@ class World
 		return events;
 	}
 
-	void draw( float dt )
+	void draw( float dt, bool checkpoint_reached )
 	{
 		draw_time += dt;
 		draw_sky();
@@ -184,6 +192,8 @@ class World
 		level.draw_tiles( MAIN_LAYER, MAIN_LAYER, false );
 		level.draw_props( dt );
 		draw_entities();
+		if ( checkpoint_reached )
+			draw_reached_flag();
 		draw_player();
 		effects.draw( 1.0f );
 		effects.listen( camera_x, camera_y );
@@ -238,8 +248,18 @@ class World
 		}
 	}
 
+	// The level's red flag turns green once the run has passed it.
+	void draw_reached_flag()
+	{
+		if ( level_persist.checkpoint_x > 0 )
+			sprites.draw( view, LAYER_BEHIND, SUB_PROPS + 1, "flag_2", 0, 0, level_persist.checkpoint_x,
+				level_persist.checkpoint_y, 0, 1, 1, 0xFFFFFFFF );
+	}
+
 	void draw_player()
 	{
+		if ( hero.blinked_out() )
+			return;
 		string name = hero.running() ? "run" : "idle";
 		int length = sprites.get_animation_length( name );
 		uint frame = length > 0 ? uint( hero.anim ) % uint( length ) : 0;
