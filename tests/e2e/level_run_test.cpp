@@ -51,13 +51,14 @@ Shot Capture(GameRun& game, unsigned long window, const fs::path& folder, const 
     return shot;
 }
 
-// The player somewhere near the middle of the view with the level's ground below it, and the HUD.
+// The player in the view (left or right of its middle near the level's ends, where the view stops), with
+// the level's ground below it, and the HUD.
 void ExpectPlayerInTheLevel(const Shot& shot)
 {
     SCOPED_TRACE(shot.what);
     const CapturedPicture& p = shot.picture;
     ASSERT_EQ(p.width, 1920u);
-    EXPECT_GT(Count(p, 760, 200, 1160, 900, Cloak), 300u);
+    EXPECT_GT(Count(p, 300, 200, 1700, 900, Cloak), 300u);
     EXPECT_GT(Count(p, 0, 540, 1920, 1080, Grass) + Count(p, 0, 540, 1920, 1080, Earth), 20000u);
     EXPECT_GT(Count(p, 40, 20, 300, 75, Gold), 150u);
 }
@@ -65,7 +66,7 @@ void ExpectPlayerInTheLevel(const Shot& shot)
 // Lowest row of the player's cloak.
 int FeetRow(const Shot& shot)
 {
-    return RowsOf(shot.picture, 760, 200, 1160, 900, Cloak).second;
+    return RowsOf(shot.picture, 300, 200, 1700, 900, Cloak).second;
 }
 } // namespace
 
@@ -145,7 +146,9 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
         std::sscanf(run.c_str(), "%u steps, time %u ms, coins %u, at %d %d", &steps, &timeMs, &coins, &x, &y),
         5)
         << run;
-    EXPECT_EQ(timeMs, steps * 1000 / 60);
+    // The time counts from the first move, made a while after the level appeared.
+    EXPECT_GT(timeMs, 0u);
+    EXPECT_LT(timeMs, steps * 1000 / 60);
     EXPECT_GE(coins, 5u);
     EXPECT_GE(x, 108 * 48);
 
@@ -159,7 +162,8 @@ TEST(LevelRun, ARunReachesTheCheckpointAndTheEndAndItsReplayEndsWhereTheRunDid)
     ASSERT_TRUE(game.process().WaitForOutput("game: replay finished in ", kRunDeadline)) << game.Output();
     const std::string replay = LastLineAfter(game.Output(), "game: replay finished in ");
     char expected[128];
-    std::snprintf(expected, sizeof expected, "%u steps, coins %u, at %d %d", steps, coins, x, y);
+    std::snprintf(expected, sizeof expected, "%u steps, time %u ms, coins %u, at %d %d", steps, timeMs, coins,
+                  x, y);
     EXPECT_EQ(replay, expected);
 
     game.Stop();
@@ -193,7 +197,7 @@ TEST(LevelRun, ProgressShownOnScreenSurvivesAClosedWindowAndSigterm)
         const size_t coin = output.rfind("game: coin ");
         ASSERT_NE(coin, std::string::npos) << output;
         place = coin != std::string::npos && coin > checkpoint
-                    ? LastLineAfter(output, ", saved at ")
+                    ? LastLineAfter(output, ", saving at ")
                     : LastLineAfter(output, "game: checkpoint at ");
         coinsShown = LastLineAfter(output, "game: coin ");
         ASSERT_TRUE(SendCloseRequest(xvfb, window));

@@ -13,7 +13,6 @@ const uint ONLINE_REGISTERING = 4;
 const uint ONLINE_PASSWORD_LOGIN = 5;
 
 // The overlay's layers: the note sits with the HUD, the panel with the menu above it.
-const uint ONLINE_NOTE_BACK = 0;
 const uint ONLINE_NOTE_TEXT = 1;
 const uint ONLINE_BACK = 2;
 const uint ONLINE_TEXT = 3;

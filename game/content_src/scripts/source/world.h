@@ -258,12 +258,11 @@ class World
 
 	void draw_player()
 	{
-		if ( hero.blinked_out() )
-			return;
 		string name = hero.running() ? "run" : "idle";
 		int length = sprites.get_animation_length( name );
 		uint frame = length > 0 ? uint( hero.anim ) % uint( length ) : 0;
+		// Faded, not gone, while blinking: the player stays in sight.
 		sprites.draw( view, LAYER_ACTORS, SUB_ACTORS + 1, name, frame, 0, hero.x, hero.y, 0,
-			PLAYER_SCALE * hero.face, PLAYER_SCALE, 0xFFFFFFFF );
+			PLAYER_SCALE * hero.face, PLAYER_SCALE, hero.blinked_out() ? 0x90FFFFFF : 0xFFFFFFFF );
 	}
 };
