@@ -202,7 +202,7 @@ TEST(SampleGameOnline, ARunThroughTheLevelReachesTheScoreListIsWatchedByLinkAndT
         << game.Output();
     ASSERT_TRUE(game.process().WaitForOutput("game: online: scores of thornfield: Your best: #1 of 1\n", 30s))
         << game.Output();
-    EXPECT_THAT(game.Output(), HasSubstr("game: online: 1. " + player + "   "));
+    EXPECT_TRUE(game.process().WaitForOutput("game: online: 1. " + player + "   ", 30s)) << game.Output();
     unsigned timeMs = 0, coins = 0;
     const std::string finished = LastLineAfter(game.Output(), "game: run finished in ");
     ASSERT_EQ(std::sscanf(finished.c_str(), "%*u steps, time %u ms, coins %u", &timeMs, &coins), 2)
