@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-qoHttpManager::qoHttpManager() : multi_(curl_multi_init()) {}
+qoHttpManager::qoHttpManager(HttpLowSpeedLimit lowSpeed) : multi_(curl_multi_init()), lowSpeed_(lowSpeed) {}
 
 qoHttpManager::~qoHttpManager()
 {

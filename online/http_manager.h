@@ -7,16 +7,23 @@
 
 class qo_http_request;
 
+// A transfer that moves fewer bytes a second than this for the whole window ends as failed, so a service
+// that trickles its reply cannot hold a request open for ever.
+struct HttpLowSpeedLimit
+{
+    long bytesPerSecond = 100;
+    long seconds = 30;
+};
+
 // Drives every request's transfer through one libcurl multi handle. The logic thread pumps it once per
 // frame; a pump never waits on the network. Easy handles of finished transfers are kept and reused.
 class qoHttpManager
 {
 public:
-    // Connections that take longer are given up, as are replies that stall below a byte a second.
+    // Connections that take longer are given up.
     static constexpr long kConnectTimeoutMs = 10000;
-    static constexpr long kLowSpeedSeconds = 30;
 
-    qoHttpManager();
+    explicit qoHttpManager(HttpLowSpeedLimit lowSpeed = {});
     ~qoHttpManager();
     qoHttpManager(const qoHttpManager&) = delete;
     qoHttpManager& operator=(const qoHttpManager&) = delete;
@@ -38,9 +45,11 @@ public:
     // Transfers under way, and easy handles kept for reuse.
     size_t ActiveCount() const { return active_.size(); }
     size_t IdleCount() const { return idle_.size(); }
+    HttpLowSpeedLimit LowSpeed() const { return lowSpeed_; }
 
 private:
     CURLM* multi_ = nullptr;
+    HttpLowSpeedLimit lowSpeed_;
     std::map<CURL*, qo_http_request*> active_;
     std::vector<CURL*> idle_;
 };

@@ -104,8 +104,8 @@ int qo_http_request::submit()
     // The logic thread must never take a signal for a resolver time-out.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, qoHttpManager::kConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, qoHttpManager::kLowSpeedSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, manager_->LowSpeed().bytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, manager_->LowSpeed().seconds);
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, form_);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpWriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);

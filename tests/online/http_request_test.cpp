@@ -172,6 +172,41 @@ TEST_F(HttpRequestTest, ADelayedReplyDoesNotHoldUpThePump)
     EXPECT_EQ(request->get_result_string(), "late");
 }
 
+// The window is shortened so the test runs in seconds; the rate is the manager's own.
+TEST(HttpLowSpeed, AReplyTrickledBelowTheRateFailsWhileOneAboveItArrives)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready());
+    HttpLowSpeedLimit limit;
+    EXPECT_EQ(limit.bytesPerSecond, 100);
+    EXPECT_EQ(limit.seconds, 30);
+    limit.seconds = 2;
+    qoHttpManager manager(limit);
+    // 20 bytes a second would keep going for ten seconds; 500 a second is done in under two.
+    server.Route("/trickle.php",
+                 [](const ReceivedRequest&) {
+                     return Reply{std::string(200, 't'), 200, 0ms, 50ms};
+                 });
+    server.Route("/steady.php",
+                 [](const ReceivedRequest&) {
+                     return Reply{std::string(600, 's'), 200, 0ms, 2ms};
+                 });
+    RequestRef trickled(new qo_http_request(&manager));
+    trickled->SetUrl(server.Url() + "trickle.php");
+    RequestRef steady(new qo_http_request(&manager));
+    steady->SetUrl(server.Url() + "steady.php");
+    trickled->submit();
+    steady->submit();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PumpUntilDone(manager, trickled.request));
+    ASSERT_TRUE(PumpUntilDone(manager, steady.request));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("trickle.php failed: "));
+    EXPECT_EQ(trickled->TransferResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_FALSE(trickled->Succeeded());
+    EXPECT_EQ(steady->TransferResult(), CURLE_OK);
+    EXPECT_EQ(steady->get_result_string(), std::string(600, 's'));
+}
+
 TEST_F(HttpRequestTest, SubmittingAgainRestartsWithOneHandleAndDropsTheFirstReply)
 {
     ASSERT_TRUE(server_.ready());

@@ -98,18 +98,14 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
             response.status = 400;
             return;
         }
-        const Reply reply = Serve(received);
-        response.status = reply.status;
-        response.set_content(reply.body, "application/octet-stream");
+        SetReply(Serve(received), response);
     };
     auto withoutBody = [this](const httplib::Request& request, httplib::Response& response)
     {
         ReceivedRequest received;
         received.method = request.method;
         received.path = request.path;
-        const Reply reply = Serve(received);
-        response.status = reply.status;
-        response.set_content(reply.body, "application/octet-stream");
+        SetReply(Serve(received), response);
     };
     server_->Post(".*", withBody);
     server_->Get(".*", withoutBody);
@@ -174,12 +170,26 @@ Reply LoopbackServer::Serve(const ReceivedRequest& request)
     return reply;
 }
 
-void LoopbackServer::Hold(std::chrono::milliseconds delay)
+bool LoopbackServer::Hold(std::chrono::milliseconds delay)
 {
-    if (delay.count() <= 0)
-        return;
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, delay, [this] { return stopping_; });
+    if (delay.count() > 0)
+        changed_.wait_for(guard, delay, [this] { return stopping_; });
+    return !stopping_;
+}
+
+void LoopbackServer::SetReply(const Reply& reply, httplib::Response& response)
+{
+    response.status = reply.status;
+    if (reply.trickle.count() <= 0)
+    {
+        response.set_content(reply.body, "application/octet-stream");
+        return;
+    }
+    response.set_content_provider(
+        reply.body.size(), "application/octet-stream",
+        [this, body = reply.body, trickle = reply.trickle](size_t offset, size_t, httplib::DataSink& sink)
+        { return Hold(trickle) && sink.write(body.data() + offset, 1); });
 }
 
 std::vector<ReceivedRequest> LoopbackServer::Received() const

@@ -14,7 +14,8 @@
 namespace httplib
 {
 class Server;
-}
+struct Response;
+} // namespace httplib
 
 // One form field as the server read it.
 struct ReceivedField
@@ -47,6 +48,8 @@ struct Reply
     int status = 200;
     // The reply is held back this long (cut short when the server stops).
     std::chrono::milliseconds delay{0};
+    // When set, the body goes out one byte at a time, each this long after the one before.
+    std::chrono::milliseconds trickle{0};
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 at a port the system picks, serving on threads of its own until it
@@ -79,8 +82,9 @@ public:
 
 private:
     Reply Serve(const ReceivedRequest& request);
-    // Sleeps for the delay unless the server stops first.
-    void Hold(std::chrono::milliseconds delay);
+    // Sleeps for the delay unless the server stops first; false when it stopped.
+    bool Hold(std::chrono::milliseconds delay);
+    void SetReply(const Reply& reply, httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
