@@ -263,21 +263,47 @@ TEST_F(ParticleFilesTest, BadFilesAreRefusedWholeWithTheirMessage)
     }
 }
 
+TEST_F(ParticleFilesTest, NamesOutsideTheAlphabetAreSavedFoldedAndReadBackSo)
+{
+    WriteEmitters(kEmittersPop);
+    // An unknown id makes an emitter the engine itself names "no name".
+    auto unknown = ScriptRef<qo_global_emitter>::Adopt(engine->get_global_emitter_id(77));
+    auto dashed = ScriptRef<qo_global_emitter>::Adopt(engine->add_global_emitter_id("leaf-ground", 78));
+    EXPECT_EQ(CapturedLog([&] { engine->save_emitters(); }), "");
+
+    auto fresh = MakeEngine();
+    EXPECT_EQ(CapturedLog([&] { fresh->load_emitters(); }), "");
+    const struct
+    {
+        uint32_t id;
+        const char* name;
+    } cases[] = {{77, "no_name"}, {78, "leafmground"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A missing id would come back as a new "no name".
+        auto loaded = ScriptRef<qo_global_emitter>::Adopt(fresh->get_global_emitter_id(c.id));
+        EXPECT_EQ(loaded->name, c.name);
+    }
+}
+
 TEST_F(ParticleFilesTest, WritersRefuseWhatTheirFieldsCannotHold)
 {
     WriteEmitters(kEmitters);
-    // A name longer than its length field, or one the 6-bit alphabet cannot spell.
-    for (const std::string& name : {std::string(300, 'a'), std::string("spark-wall")})
-    {
-        SCOPED_TRACE(name);
-        auto fresh = MakeEngine();
-        auto named = ScriptRef<qo_global_emitter>::Adopt(fresh->add_global_emitter(name));
-        EXPECT_EQ(CapturedLog([&] { fresh->save_emitters(); }), "Error writing emitter data!\n");
-        EXPECT_EQ(Saved(qo_particle_engine::kEmitterPath), kEmitters);
-    }
+    WriteParticles(kParticles11112);
+    // A name longer than its length field fails only the file that holds it.
+    auto fresh = MakeEngine();
+    auto named = ScriptRef<qo_global_emitter>::Adopt(fresh->add_global_emitter_id(std::string(300, 'a'), 9));
+    EXPECT_EQ(CapturedLog([&] { fresh->save_emitters(); }),
+              "Emitter 9 has a name of 300 characters, more than 255 can be saved: " + std::string(300, 'a') +
+                  "\nError writing emitter data!\n");
+    EXPECT_EQ(Saved(qo_particle_engine::kEmitterPath), kEmitters);
+    EXPECT_EQ(CapturedLog([&] { fresh->save_particles(); }), "");
+    EXPECT_NE(Saved(qo_particle_engine::kParticlePath), kParticles11112);
 
     auto crowded = ScriptRef<qo_particle_type>::Adopt(engine->add_particle_type());
     crowded->spriteList.assign(70000, manager->FindSpriteSet("pe")->FindSprite("dust")->globalIndex);
+    fs::remove(dir / qo_particle_engine::kParticlePath);
     EXPECT_EQ(CapturedLog([&] { engine->save_particles(); }), "Error writing particle data!\n");
     EXPECT_FALSE(fs::exists(dir / qo_particle_engine::kParticlePath));
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace
@@ -71,14 +72,15 @@ std::string ReadShortName(qoBitStream& stream)
     return stream.ReadString6(static_cast<int>(stream.ReadU8()));
 }
 
-// A name longer than its 8-bit length, or with a character the 6-bit alphabet lacks (it would come back
-// as another name), fails the write instead of saving something else.
-void WriteShortName(qoBitStream& stream, const std::string& name)
+// The stream folds characters outside the 6-bit alphabet into codes, as the formats expect ("no name" is
+// stored as "no_name"). Only a name its 8-bit length cannot hold fails the file, and the log names it.
+void WriteShortName(qoBitStream& stream, const std::string& name, const std::string& owner)
 {
-    const auto fits = [](char c)
-    { return qoBitStream::CharFrom6BitCode(qoBitStream::CharTo6BitCode(c)) == c; };
-    if (name.size() > kMaxShortName || !std::all_of(name.begin(), name.end(), fits))
+    if (name.size() > kMaxShortName)
     {
+        if (!stream.Failed())
+            debugStream << owner << " has a name of " << static_cast<uint32_t>(name.size())
+                        << " characters, more than " << kMaxShortName << " can be saved: " << name << "\n";
         stream.SetFailed();
         return;
     }
@@ -193,7 +195,8 @@ void qo_particle_engine::save_particles() const
                 }
                 stream.WriteUInt(type->spriteList.size(), 16);
                 for (uint32_t sprite : type->spriteList)
-                    WriteShortName(stream, sprites_->Name(sprite));
+                    WriteShortName(stream, sprites_->Name(sprite),
+                                   "A sprite of particle type " + std::to_string(id));
             }
         });
 }
@@ -270,7 +273,7 @@ void qo_particle_engine::save_emitters() const
                      stream.WriteUInt(emitters_.size(), 32);
                      for (const auto& [id, emitter] : emitters_)
                      {
-                         WriteShortName(stream, emitter->name);
+                         WriteShortName(stream, emitter->name, "Emitter " + std::to_string(id));
                          stream.WriteUInt(id, 32);
                          stream.WriteUInt(emitter->burst ? 1 : 0, 1);
                          if (emitter->entries.size() > kMaxListEntries)
