@@ -21,6 +21,8 @@ namespace
 // Entity classes in the script dialect. Each constructor counts itself, so a test sees what a reader built.
 constexpr const char* kSource = R"(
 int built = 0;
+// Off: the class leaves the persist flag to whoever adds the entity, as many game classes do.
+bool constructor_persists = true;
 class enemy_wolf : entity_base
 {
     qo_entity@ self;
@@ -34,7 +36,7 @@ class enemy_wolf : entity_base
     bool flip;
     persist int life_max;
     persist string name;
-    enemy_wolf() { built++; @self = qo_entity(this); self.set_stream_persist(true); }
+    enemy_wolf() { built++; @self = qo_entity(this); if (constructor_persists) self.set_stream_persist(true); }
 }
 class lamp
 {
@@ -63,6 +65,12 @@ void kill(uint uid)
     enemy_wolf@ w = cast<enemy_wolf>(scene.get_entity_by_uid(uid));
     scene.remove_entity(w.self);
     scene.process_pending();
+}
+void rename(uint uid, bool forget)
+{
+    enemy_wolf@ w = cast<enemy_wolf>(scene.get_entity_by_uid(uid));
+    w.name = "renamed";
+    if (forget) w.self.set_stream_persist(false);
 }
 void drop_scene() { @scene = null; }
 )";
@@ -224,6 +232,39 @@ TEST_F(EntityRecords, EntitiesSurviveASavedLevelFile)
     Run("void make_scene()");
     MoveCamera(0);
     EXPECT_EQ(Describe(11), "-500 40 -1 flip 7 far 11");
+}
+
+// An entity read from a record was written because it persisted, so it persists after reading too, whatever
+// its constructor does; only a script clearing the flag afterwards lets it go.
+TEST_F(EntityRecords, AnEntityReadFromALevelFilePersistsUntilAScriptSaysOtherwise)
+{
+    *static_cast<bool*>(host_->GetModule()->GetAddressOfGlobalVar(
+        host_->GetModule()->GetGlobalVarIndexByName("constructor_persists"))) = false;
+    Wolf(-500, 40, 7, "far");
+    Wolf(300, 40, 3, "near");
+    Run("void step()");
+    SaveLevel(*Scene());
+
+    Run("void make_scene()");
+    MoveCamera(0);
+    ASSERT_EQ(Describe(11), "-500 40 -1 flip 7 far 11");
+    ASSERT_EQ(Describe(12), "300 40 -1 flip 3 near 12");
+    const auto rename = [this](uint32_t uid, bool forget)
+    {
+        Run("void rename(uint, bool)",
+            [&](asIScriptContext* context)
+            {
+                context->SetArgDWord(0, uid);
+                context->SetArgByte(1, forget);
+            });
+    };
+    rename(11, false);
+    rename(12, true);
+    MoveCamera(100 * 768);
+    MoveCamera(0);
+    EXPECT_EQ(Describe(11), "-500 40 -1 flip 7 renamed 11");
+    // Not written back, so the level file's own record of it is what comes back.
+    EXPECT_EQ(Describe(12), "300 40 -1 flip 3 near 12");
 }
 
 TEST_F(EntityRecords, RecordsOfOtherClassesAreSkippedWithoutBuildingThem)

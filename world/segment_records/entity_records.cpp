@@ -40,6 +40,9 @@ qo_entity* ReadEntity(const PersistContext& context, qoBitStream& reader)
     {
         entity->AddRef();
         entity->uid = uid;
+        // Only persistent entities are written into records, so one read back persists too; a script may
+        // clear the flag later.
+        entity->streamPersist = true;
     }
     else
     {
