@@ -372,7 +372,8 @@ TEST(ReplayFile, DamagedOrHostileReplaysAreRejected)
         {"more entities than the body holds", Mutated([](Body& b) { b.entityCountField = 3; }), invalid},
         {"entity count huge", Mutated([](Body& b) { b.entityCountField = 0xFFFFFFFF; }), invalid},
         {"list index 0", Mutated([](Body& b) { b.entities[1].index = 0; }), invalid},
-        {"list index past the entities", Mutated([](Body& b) { b.entities[1].index = 3; }), invalid},
+        {"list index past the cap", Mutated([](Body& b) { b.entities[1].index = Replay::kMaxEntities + 1; }),
+         invalid},
         {"list index huge", Mutated([](Body& b) { b.entities[1].index = 0xFFFFFFF0; }), invalid},
         {"list index twice", Mutated([](Body& b) { b.entities[1].index = 1; }), invalid},
         {"uid twice", Mutated([](Body& b) { b.entities[1].uid = 100; }), invalid},
@@ -424,6 +425,7 @@ TEST(ReplayFile, BoundsThatStillRead)
         {"no entities", [](Body& b) { b.entities.clear(); }},
         {"entities listed out of order",
          [](Body& b) { std::swap(b.entities[0].index, b.entities[1].index); }},
+        {"the last list the cap allows", [](Body& b) { b.entities[1].index = Replay::kMaxEntities; }},
     };
     for (const auto& c : cases)
     {
@@ -432,6 +434,48 @@ TEST(ReplayFile, BoundsThatStillRead)
         std::string log;
         EXPECT_EQ(Read(replay, Mutated(c.change), &log), 1u) << log;
     }
+}
+
+// A list that was never written leaves a gap in the numbering: the lists around it play, and the gap reads
+// as no list at all.
+TEST(ReplayFile, ListsWithGapsReadAndTheGapsHoldNoFrames)
+{
+    Body body;
+    body.entities = {{100, 3, 2}, {200, 1, 1}};
+    Replay replay;
+    std::string log;
+    ASSERT_EQ(Read(replay, Packed(body.Encode()), &log), 1u) << log;
+    EXPECT_EQ(replay.GetEntityCount(), 2u);
+    EXPECT_EQ(replay.GetUid(100), 3u);
+    EXPECT_EQ(replay.GetUid(200), 1u);
+    replay.StartPlayback();
+    for (int i = 0; i < 8; ++i)
+        replay.StepInputChannels();
+    const struct
+    {
+        uint32_t list;
+        uint32_t frame;
+        uint32_t isValid;
+        int32_t xSpeed;
+        const char* log;
+    } cases[] = {
+        {3, 8, 1, 3, ""},
+        // Its only frame is frame 0, so at frame 8 that one comes back marked stale.
+        {1, 0, 0, 3, ""},
+        {2, 0, 0, 0, ""},
+        {4, 0, 0, 0, "Can't get replay frame, entity not found.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        replay_frame frame{};
+        EXPECT_EQ(Logged([&] { frame = replay.GetReplayFrame(c.list); }), c.log);
+        EXPECT_EQ(frame.frame, c.frame);
+        EXPECT_EQ(frame.is_valid, c.isValid);
+        EXPECT_EQ(frame.x_speed, c.xSpeed);
+    }
+    // A new uid takes a list after the highest, never the gap a served list might yet be meant for.
+    EXPECT_EQ(replay.GetUid(300), 4u);
 }
 
 TEST(ReplayFile, AFailedUnpackKeepsTheHeader)

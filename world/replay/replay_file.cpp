@@ -176,7 +176,10 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
     }
     for (int i = 0; i < kChannelCount; ++i)
         channels_[i].Load(parsed.channels[i].bytes, parsed.channels[i].size);
-    lists_.resize(parsed.entities.size() + 1);
+    uint32_t lastIndex = 0;
+    for (const Body::Entity& entity : parsed.entities)
+        lastIndex = std::max(lastIndex, entity.index);
+    lists_.resize(lastIndex + 1);
     for (Body::Entity& entity : parsed.entities)
     {
         lists_[entity.index] = std::make_unique<ReplayFrameList>(std::move(entity.frames));
@@ -210,8 +213,9 @@ bool Replay::ParseBody(const uint8_t* data, uint32_t size, Body& body) const
     const uint32_t entityCount = stream.ReadU32();
     if (stream.Failed() || entityCount > kMaxEntities || entityCount > stream.BitsLeft() / (kEntityBytes * 8))
         return false;
-    // Lists are numbered from 1 as uids first appear, so a sound body uses each of 1 .. count once.
-    std::vector<bool> indexUsed(entityCount + 1);
+    // Lists are numbered from 1 as uids first appear. A list that was never written leaves a gap, so any
+    // index up to the cap is sound; one index or uid named twice is not.
+    std::vector<uint32_t> indices;
     std::vector<uint32_t> uids;
     body.entities.resize(entityCount);
     for (Body::Entity& entity : body.entities)
@@ -219,11 +223,11 @@ bool Replay::ParseBody(const uint8_t* data, uint32_t size, Body& body) const
         entity.uid = stream.ReadU32();
         entity.index = stream.ReadU32();
         const uint32_t frameCount = stream.ReadU32();
-        if (stream.Failed() || entity.index == 0 || entity.index > entityCount || indexUsed[entity.index] ||
+        if (stream.Failed() || entity.index == 0 || entity.index > kMaxEntities ||
             frameCount > ReplayFrameList::kMaxFrames ||
             uint64_t{frameCount} * kFrameBytes * 8 > stream.BitsLeft())
             return false;
-        indexUsed[entity.index] = true;
+        indices.push_back(entity.index);
         uids.push_back(entity.uid);
         entity.frames.resize(frameCount);
         for (replay_frame& frame : entity.frames)
@@ -236,6 +240,10 @@ bool Replay::ParseBody(const uint8_t* data, uint32_t size, Body& body) const
             frame.is_valid = 1;
         }
     }
-    std::sort(uids.begin(), uids.end());
-    return !stream.Failed() && std::adjacent_find(uids.begin(), uids.end()) == uids.end();
+    const auto unique = [](std::vector<uint32_t>& values)
+    {
+        std::sort(values.begin(), values.end());
+        return std::adjacent_find(values.begin(), values.end()) == values.end();
+    };
+    return !stream.Failed() && unique(uids) && unique(indices);
 }
