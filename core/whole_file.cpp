@@ -1,5 +1,8 @@
 #include "core/whole_file.h"
 
+#include "platform/durable_file.h"
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -56,27 +59,22 @@ WholeFileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes
 bool SaveFileAtomically(const std::string& path, const void* data, size_t size)
 {
     const std::string temporary = path + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    // The bytes reach the disk before the new name does: a power cut then leaves the old file or the new
+    // one, never an empty one. A full disk may only show at the flush or the close.
+    bool ok = size == 0 || std::fwrite(data, 1, size, out) == size;
+    ok = ok && platform::FlushFileToDisk(out);
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok)
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-        {
-            return false;
-        }
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        // Closing flushes the last bytes; a full disk may only show here.
-        out.close();
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
+        std::remove(temporary.c_str());
+        return false;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
+    if (!platform::RenameDurably(temporary, path))
     {
-        std::filesystem::remove(temporary, error);
+        std::remove(temporary.c_str());
         return false;
     }
     return true;

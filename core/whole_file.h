@@ -24,6 +24,7 @@ WholeFileRead ReadWholeFileInto(const std::string& path, size_t maxBytes,
 // The same into `bytes`, which are left empty unless the whole file was read.
 WholeFileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes);
 
-// Writes `size` bytes to a temporary file beside `path` and renames it into place, so a reader never sees
-// a half-written file. False (and the old file untouched) when it cannot.
+// Writes `size` bytes to a temporary file beside `path`, flushes it to the disk and renames it into place,
+// so neither a reader nor a power cut ever finds a half-written file. False (and the old file untouched)
+// when it cannot, a failed flush included.
 bool SaveFileAtomically(const std::string& path, const void* data, size_t size);

@@ -2,6 +2,7 @@
 
 #include "core/debug_stream.h"
 #include "core/memory_pool.h"
+#include "platform/durable_file.h"
 
 #include <png.h>
 
@@ -255,11 +256,10 @@ int write_png_file(const qoImage& image, const std::string& path)
     bool ok = WriteRows(png, info, image, row);
     PoolFree(row);
     png_destroy_write_struct(&png, &info);
+    // On the disk before it takes the name, so a power cut never leaves a truncated picture.
+    ok = ok && platform::FlushFileToDisk(file);
     ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error)
+    if (!ok || !platform::RenameDurably(temporary, path))
     {
         std::remove(temporary.c_str());
         debugStream << "Error writing file " << path << "\n";

@@ -5,6 +5,7 @@
 #include "core/file_magic.h"
 #include "core/memory_pool.h"
 #include "core/path_safety.h"
+#include "core/whole_file.h"
 #include "graphics/sprite_manager.h"
 
 #include <algorithm>
@@ -455,21 +456,6 @@ void WriteSpriteSet(const SpriteSet& set)
     }
     std::error_code error;
     std::filesystem::create_directories("content/sprites", error);
-    const std::string path = SpriteSetPath(set.name);
-    const std::string temporary = path + ".tmp";
-    bool ok = false;
-    if (std::FILE* out = std::fopen(temporary.c_str(), "wb"))
-    {
-        ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-        ok = std::fclose(out) == 0 && ok;
-        if (ok)
-        {
-            std::filesystem::rename(temporary, path, error);
-            ok = !error;
-        }
-        if (!ok)
-            std::remove(temporary.c_str());
-    }
-    if (!ok)
+    if (!SaveFileAtomically(SpriteSetPath(set.name), file.data(), file.size()))
         debugStream << "Error writing sprite set: " << set.name << "\n";
 }

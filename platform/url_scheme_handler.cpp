@@ -1,5 +1,7 @@
 #include "platform/url_scheme_handler.h"
 
+#include "platform/durable_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,11 +150,9 @@ FileUpdate WriteFileIfDifferent(const std::filesystem::path& path, const std::st
             break;
         written += static_cast<size_t>(wrote);
     }
-    bool ok = written == text.size() && ::fchmod(fd, 0644) == 0;
+    bool ok = written == text.size() && ::fchmod(fd, 0644) == 0 && FlushDescriptorToDisk(fd);
     ok = ::close(fd) == 0 && ok;
-    if (ok)
-        std::filesystem::rename(temporary, target, error);
-    if (!ok || error)
+    if (!ok || !RenameDurably(temporary, target))
     {
         std::filesystem::remove(temporary, error);
         return FileUpdate::Failed;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -74,10 +76,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(xvfb_.ready()) << xvfb_.error(); }
 
     // One start of the game, which ends itself after a few frames.
-    ProcessResult Start()
+    ProcessResult Start(const std::vector<std::string>& env = {},
+                        const std::vector<std::string>& launcher = {})
     {
-        GameRun run(folder_, xvfb_, {"XDG_DATA_HOME=" + dataHome_});
-        return run.Wait(60s);
+        std::vector<std::string> environment{"XDG_DATA_HOME=" + dataHome_};
+        environment.insert(environment.end(), env.begin(), env.end());
+        GameRun run(folder_, xvfb_, environment, {}, launcher);
+        return run.Wait(120s);
     }
 
     // A start after the first: it ended well and read what the first one saved.
@@ -144,4 +149,82 @@ TEST_F(PersistedState, WithoutSourcesAStaleTranslationLeavesTheSavesAndTheCacheA
     EXPECT_GT(std::filesystem::file_size(user / "stats2"), 13u);
     EXPECT_GT(std::filesystem::file_size(user / "fog_presets"), 13u);
     EXPECT_EQ(TempDir::Read(cache), cacheBefore);
+}
+
+namespace
+{
+// "fsync(7</abs/path>) = 0" gives the path; "" for any other line.
+std::string FlushedPath(const std::string& line)
+{
+    const size_t open = line.find("fsync(");
+    const size_t start = line.find('<', open);
+    const size_t end = line.find(">)", start);
+    if (open == std::string::npos || start == std::string::npos || end == std::string::npos ||
+        !line.ends_with("= 0"))
+        return "";
+    return line.substr(start + 1, end - start - 1);
+}
+
+// The quoted names of a successful rename, renameat or renameat2; empty for any other line.
+std::vector<std::string> RenamedNames(const std::string& line)
+{
+    std::vector<std::string> names;
+    if (line.find("rename") == std::string::npos || !line.ends_with("= 0"))
+        return names;
+    for (size_t at = line.find('"'); at != std::string::npos && names.size() < 2; at = line.find('"', at + 1))
+    {
+        const size_t close = line.find('"', at + 1);
+        if (close == std::string::npos)
+            break;
+        names.push_back(line.substr(at + 1, close - at - 1));
+        at = close;
+    }
+    return names.size() == 2 ? names : std::vector<std::string>{};
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+// Every save goes through a temporary file: its bytes must be on the disk before it takes the real name,
+// and the folder flushed after, or a power cut can leave an empty file where the player's settings were.
+TEST_F(PersistedState, EverySaveIsFlushedBeforeItsRenameAndItsFolderAfter)
+{
+    const std::string trace = (folder_.root() / "syscalls").string();
+    // LeakSanitizer cannot run under a tracer.
+    const ProcessResult result =
+        Start({"ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0"},
+              {"strace", "-f", "-y", "-qq", "-o", trace, "-e", "trace=fsync,rename,renameat,renameat2"});
+    ASSERT_TRUE(result.exited) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<std::string> lines;
+    std::istringstream in(TempDir::Read(trace));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::vector<std::string> saved;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::vector<std::string> names = RenamedNames(lines[i]);
+        if (names.empty())
+            continue;
+        const std::string& from = names[0];
+        const std::string& to = names[1];
+        saved.push_back(std::filesystem::path(to).filename().string());
+        bool fileFlushed = false;
+        for (size_t j = 0; j < i && !fileFlushed; ++j)
+            fileFlushed =
+                EndsWith(FlushedPath(lines[j]), "/" + std::filesystem::path(from).filename().string());
+        EXPECT_TRUE(fileFlushed) << lines[i];
+        const std::string folder = std::filesystem::path(to).parent_path().filename().string();
+        bool folderFlushed = false;
+        for (size_t j = i + 1; j < lines.size() && !folderFlushed; ++j)
+            folderFlushed = EndsWith(FlushedPath(lines[j]), "/" + folder);
+        EXPECT_TRUE(folderFlushed) << lines[i];
+    }
+    for (const char* name : {"config", "stats2", "fog_presets", "main2"})
+        EXPECT_NE(std::find(saved.begin(), saved.end(), name), saved.end()) << name << "\n"
+                                                                            << TempDir::Read(trace);
 }

@@ -35,10 +35,11 @@ void GameFolder::CopyTree(const fs::path& from, const std::string& relative) con
 }
 
 GameRun::GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<std::string>& env,
-                 const std::vector<std::string>& args)
+                 const std::vector<std::string>& args, const std::vector<std::string>& launcher)
     : xvfb_(xvfb)
 {
-    std::vector<std::string> argv{folder.exe().string()};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(folder.exe().string());
     argv.insert(argv.end(), args.begin(), args.end());
     // A failure box would wait for a click nobody gives; the leak check knows the system libraries'
     // own leaks even when the test program was started by hand.

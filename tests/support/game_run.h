@@ -46,8 +46,9 @@ public:
     // RAVELWICK_NO_MESSAGE_BOXES=1 (failure boxes only on stderr; pass "RAVELWICK_NO_MESSAGE_BOXES=0" to
     // see them as windows) and XDG_RUNTIME_DIR and XDG_CONFIG_HOME inside the folder: games of one folder
     // meet as one user's instances do, games of different folders never see each other.
+    // `launcher`, when given, is the command line the game is started through (a tracer, say).
     GameRun(const GameFolder& folder, const Xvfb& xvfb, const std::vector<std::string>& env = {},
-            const std::vector<std::string>& args = {});
+            const std::vector<std::string>& args = {}, const std::vector<std::string>& launcher = {});
 
     Subprocess& process() { return *process_; }
     std::string Output() const { return process_->Output(); }
