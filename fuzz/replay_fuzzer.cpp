@@ -1,4 +1,5 @@
-// Replays as the service serves them (VX_RPL): read, and when one loads, played and written again.
+// Replays as the service serves them (VX_RPL): read, and when one loads, played (lists 0 to 3, gaps and
+// missing lists included) and written again.
 #include "world/replay/replay.h"
 
 #include <cstddef>

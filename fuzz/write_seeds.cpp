@@ -22,6 +22,8 @@
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/level_segment.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -270,6 +272,26 @@ void WriteReplaySeeds()
     std::string bytes = served.bytes();
     bytes.append(reinterpret_cast<const char*>(file.data.get()), file.size);
     Save("replay", "two-entities", bytes.data(), bytes.size());
+
+    // Lists 1 and 3 with no list 2, as a replay whose second followed entity never got a frame reads. The
+    // engine's writer never leaves a gap, so this body is laid out by hand.
+    ServiceReply body;
+    body.U32(7 * 5);
+    for (int channel = 0; channel < Replay::kChannelCount; ++channel)
+        body.U32(1).U8(255);
+    body.U32(2);
+    for (const auto& [uid, list] : {std::pair{5u, 1u}, std::pair{9u, 3u}})
+        body.U32(uid).U32(list).U32(1).U32(0).U32(uid * 10).U32(0).U32(1).U32(0);
+    uLongf packedSize = compressBound(body.bytes().size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(body.bytes().data()),
+              body.bytes().size(), Z_DEFAULT_COMPRESSION);
+    ServiceReply gapped;
+    gapped.Text("VX_RPL").Text("2").U16(4).Text("anna").Text("VX_RPL1").U16(1);
+    gapped.U32(static_cast<uint32_t>(body.bytes().size())).U32(8).U8(2).U8(9).Text("forest-1a");
+    std::string gappedBytes = gapped.bytes();
+    gappedBytes.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+    Save("replay", "lists-with-a-gap", gappedBytes.data(), gappedBytes.size());
 }
 // Particle types, global emitters and wind data as the engine saves them (to fixed names in the working
 // folder, so in a scratch folder); the engine has no sprite sets here, so the types name no sprites.
