@@ -7,8 +7,10 @@
 #include "online/http_request.h"
 #include "online/level_upload.h"
 #include "online/replay_level_location.h"
+#include "online/service_id.h"
 #include "script/engine_globals.h"
 #include "script/service_urls.h"
+#include "world/level_files/level_file.h"
 
 #include <filesystem>
 #include <system_error>
@@ -34,6 +36,12 @@ LevelRequests::~LevelRequests()
 
 bool LevelRequests::RequestLevelDownload(int32_t kind, const ProtocolRequest& level)
 {
+    if (!IsServiceId(level.id))
+    {
+        debugStream << "Refused to download the level \"" << level.name << "\": \"" << level.id
+                    << "\" is no level id\n";
+        return false;
+    }
     // The name and id come from a URL or a replay, and end up as a file name.
     const std::string fileName = SharedLevelFileName({level.name, level.id});
     if (!IsSafeFileName(fileName))
@@ -91,6 +99,13 @@ void LevelRequests::SaveLevel(const Record& record)
     if (!request.Succeeded() || request.ResponseSize() == 0)
     {
         debugStream << "Error downloading map " << fileName << ": " << FailureOf(request) << "\n";
+        return;
+    }
+    // Only a whole level replaces what the player has: a page, a reply of another kind or a damaged file
+    // would leave an empty world where a good copy was.
+    if (!CheckLevelFile(request.ResponseData(), request.ResponseSize(), fileName))
+    {
+        debugStream << "Error downloading map " << fileName << ": the reply is no level file\n";
         return;
     }
     if (!SaveFileAtomically(DownloadedLevelPath(fileName), request.ResponseData(), request.ResponseSize()))

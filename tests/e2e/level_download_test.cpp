@@ -2,12 +2,17 @@
 // downloads the level from a service played by a loopback server into the user's folder, and its scripts
 // see it arrive.
 
+#include "tests/online/level_file_fixture.h"
 #include "tests/support/game_run.h"
 #include "tests/support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -28,16 +33,28 @@ void draw()
 {
 }
 )";
+
+size_t Count(const std::string& text, const std::string& needle)
+{
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
 } // namespace
 
 TEST(LevelDownload, ALaterStartsUrlIsDownloadedByTheRunningGameIntoTheUserFolder)
 {
     LoopbackServer server;
     ASSERT_TRUE(server.ready());
-    const std::string level("VX_LVL\0\x01\r\n\xff level bytes", 21);
+    const std::string level = TwoBlockLevelFile();
+    std::mutex replyLock;
+    std::string reply = level;
     server.Route("/gi/downloader.php",
-                 [&level](const ReceivedRequest& request) {
-                     return request.Field("id") == "12" ? Reply{level} : Reply{"", 404};
+                 [&](const ReceivedRequest& request)
+                 {
+                     std::lock_guard<std::mutex> guard(replyLock);
+                     return request.Field("id") == "12" ? Reply{reply} : Reply{"", 404};
                  });
 
     Xvfb xvfb("1280x800x24");
@@ -56,11 +73,41 @@ TEST(LevelDownload, ALaterStartsUrlIsDownloadedByTheRunningGameIntoTheUserFolder
     EXPECT_EQ(handedOver.exitCode, 0) << handedOver.output;
 
     ASSERT_TRUE(first.process().WaitForOutput("script: level 1 1 0 [my level-12]\n", 30s)) << first.Output();
-    EXPECT_EQ(TempDir::Read(folder.root() / "data/Ravelwick/user/levels/my level-12"), level);
+    const std::filesystem::path saved = folder.root() / "data/Ravelwick/user/levels/my level-12";
+    EXPECT_EQ(TempDir::Read(saved), level);
+
+    // Later downloads of it that are no whole level leave the good copy as it was.
+    const std::string damaged = level.substr(0, level.size() - 30) + std::string(30, '\x5a');
+    const std::string notLevels[] = {"<html><body>Maintenance</body></html>",
+                                     std::string("\x01\xfe junk\0", 9), "VX_GSC1" + std::string(8, '\0'),
+                                     damaged};
+    for (size_t i = 0; i < std::size(notLevels); ++i)
+    {
+        SCOPED_TRACE(i);
+        {
+            std::lock_guard<std::mutex> guard(replyLock);
+            reply = notLevels[i];
+        }
+        const size_t failedBefore =
+            Count(first.Output(), "Error downloading map my level-12: the reply is no level file\n");
+        GameRun again(folder, xvfb, env, {"ravelwick://install/12/my level"});
+        const ProcessResult handed = again.Wait(30s);
+        ASSERT_TRUE(handed.exited && handed.exitCode == 0) << handed.output;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Count(first.Output(), "Error downloading map my level-12: the reply is no level file\n") <=
+                   failedBefore &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(Count(first.Output(), "Error downloading map my level-12: the reply is no level file\n"),
+                  failedBefore + 1)
+            << first.Output();
+        EXPECT_EQ(TempDir::Read(saved), level);
+    }
+    EXPECT_EQ(Count(first.Output(), "script: level "), 1u) << first.Output();
     const ProcessResult ended = first.Stop();
     ASSERT_TRUE(ended.exited) << ended.output;
     EXPECT_EQ(ended.exitCode, 0) << ended.output;
     EXPECT_NE(ended.output.find("Downloaded map my level\n"), std::string::npos) << ended.output;
-    ASSERT_EQ(server.Received().size(), 1u);
+    ASSERT_EQ(server.Received().size(), 1u + std::size(notLevels));
     EXPECT_EQ(server.Received()[0].Field("id"), "12");
 }

@@ -6,8 +6,10 @@
 #include "online/level_requests.h"
 #include "online/level_sharing_api.h"
 #include "online/replay_level_location.h"
+#include "online/service_id.h"
 #include "script/engine_globals.h"
 #include "script/service_urls.h"
+#include "tests/online/level_file_fixture.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/script_test_engine.h"
@@ -36,10 +38,10 @@ ProtocolRequest Level(const std::string& id, const std::string& name)
     return ProtocolRequest{kInstall, id, name};
 }
 
-// Bytes a text file would not hold: NUL, CR LF, high bytes.
+// A download is kept only when it is a whole level file, so the replies are real ones, told apart by the tag.
 std::string LevelBytes(char tag)
 {
-    return std::string("VX_LVL\0\x01\r\n\xff\x80", 12) + tag;
+    return tag % 2 != 0 ? TwoBlockLevelFile() : SaveGameFile();
 }
 
 // Stands in for the current scene: a reply "replay of <level>" loads as a replay of that level, anything
@@ -174,6 +176,83 @@ TEST_F(LevelRequestsTest, ErrorPagesAndEmptyOrFailedTransfersSaveNothing)
         EXPECT_EQ(requests_.get_level_request_name(), "");
         EXPECT_EQ(TempDir::Read(Downloaded(file)), "kept");
     }
+}
+
+// Whatever comes back, only a whole level replaces the copy the player has.
+TEST_F(LevelRequestsTest, RepliesThatAreNoWholeLevelLeaveTheOlderCopy)
+{
+    const std::string level = TwoBlockLevelFile();
+    const auto changed = [&level](size_t at, char value)
+    {
+        std::string bytes = level;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct
+    {
+        const char* id;
+        std::string reply;
+    } cases[] = {
+        {"1", "<!DOCTYPE html><html><body>Level of the week</body></html>"},
+        {"2", std::string("\x00\x9c\xff garbage \x01\x02", 15)},
+        // A score list, as the backend answers other paths.
+        {"3", std::string("VX_GSC1\0\0\0\0", 11)},
+        {"4", level.substr(0, level.size() - 1)},
+        {"5", level.substr(0, 16)},
+        // Inside the second block's compressed data.
+        {"6", changed(level.size() - 20, '\x55')},
+        // More blocks than the offset table holds.
+        {"7", changed(12, '\x03')},
+        {"8", changed(0, 'W')},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        server_.Answer("/gi/downloader.php", c.reply);
+        const std::string file = std::string("lvl-") + c.id;
+        home_.Write("Ravelwick/user/levels/" + file, "the good copy");
+        ASSERT_TRUE(requests_.RequestLevelDownload(kInstallPlay, Level(c.id, "lvl")));
+        PumpUntilIdle();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(requests_.check_level_requests(), 0u);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    HasSubstr("Error downloading map " + file + ": the reply is no level file\n"));
+        EXPECT_EQ(requests_.get_level_request_status(), LevelRequests::kStatusNone);
+        EXPECT_EQ(requests_.get_level_request_name(), "");
+        EXPECT_EQ(TempDir::Read(Downloaded(file)), "the good copy");
+    }
+    EXPECT_EQ(DownloadedNames().size(), std::size(cases));
+}
+
+// The service's ids are decimal numbers of 32 bits; anything else is not sent.
+TEST_F(LevelRequestsTest, IdsThatAreNoServiceNumbersAreNotRequested)
+{
+    const struct
+    {
+        std::string id;
+        bool requested;
+    } cases[] = {
+        {"12", true},          {"0", true},   {"4294967295", true}, {"007", true},
+        {"abc", false},        {"-1", false}, {"", false},          {"99999999999999999999", false},
+        {"4294967296", false}, {"+5", false}, {"1 ", false},        {"0x1f", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(IsServiceId(c.id), c.requested);
+        LevelRequests requests(&manager_);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(requests.RequestLevelDownload(kInstall, Level(c.id, "lvl")), c.requested);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(requests.Count(), c.requested ? 1u : 0u);
+        EXPECT_EQ(log, c.requested
+                           ? ""
+                           : "Refused to download the level \"lvl\": \"" + c.id + "\" is no level id\n");
+        PumpUntilIdle();
+    }
+    const std::vector<ReceivedRequest> received = server_.Received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[2].Field("id"), "4294967295");
 }
 
 TEST_F(LevelRequestsTest, NamesThatWouldLeaveTheDownloadFolderAreNotRequested)

@@ -2,6 +2,7 @@
 // is kept as a script error report; a level that one game uploads comes back through a "ravelwick://" URL.
 
 #include "service/sqlite_db.h"
+#include "tests/online/level_file_fixture.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/game_run.h"
 
@@ -140,7 +141,8 @@ TEST_F(ServiceGameTest, ALevelOneGameUploadsIsDownloadedThroughItsUrl)
     GameFolder folder;
     folder.CopyFromRepo("content/shaders");
     folder.Write("content_src/scripts/source/main.cpp", kSharingScript);
-    const std::string level("VX_LVL\0\x2c\r\n\xff shared level", 23);
+    // A whole level: the game keeps no download that is not one.
+    const std::string level = TwoBlockLevelFile();
     folder.Write("data/Ravelwick/user/level_src/mine", level);
     const auto downloaded = folder.root() / "data/Ravelwick/user/levels/Shared Hills-1";
     const std::vector<std::string> env = {"XDG_DATA_HOME=" + (folder.root() / "data").string(),

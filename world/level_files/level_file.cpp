@@ -199,6 +199,15 @@ bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff)
     return true;
 }
 
+bool CheckLevelFile(const uint8_t* data, size_t size, const std::string& name)
+{
+    if (data == nullptr || size < 6 || size > qoBitStream::kMaxBytes)
+        return false;
+    const bool isDiff = std::memcmp(data, MagicOf(true), 6) == 0;
+    ParsedLevel parsed;
+    return Parse(data, size, isDiff, name, parsed);
+}
+
 SegmentBlob WriteLevel(qo_scene& scene, bool isDiff)
 {
     SegmentManager* segments = scene.Segments();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class qo_scene;
 
@@ -22,6 +23,10 @@ inline constexpr uint32_t kLevelHeaderBytes = 16;
 // fault nothing of the file is kept, the map it was read for is left empty, and the result is false. A file
 // of a version below 43 is refused without a message; the other faults are logged.
 bool ReadLevel(qo_scene& scene, const uint8_t* data, size_t size, bool isDiff);
+
+// Whether `data` is a whole level file ("VX_LVL") or save game ("VX_LDF") that ReadLevel would take: the
+// same checks of every count, offset and block, with nothing kept. Faults are logged under `name`.
+bool CheckLevelFile(const uint8_t* data, size_t size, const std::string& name);
 
 // The complete level file (or save game) of the scene; empty when it cannot be made.
 SegmentBlob WriteLevel(qo_scene& scene, bool isDiff);
