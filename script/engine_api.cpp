@@ -127,6 +127,13 @@ std::string GetMemoryStatsNewReturned()
     return MemoryPools::Get().StatsNewReturned();
 }
 
+void RegisterFileType(asIScriptEngine* engine, RegistrationVariant variant)
+{
+    if (variant == RegistrationVariant::Portable)
+        RegisterScriptFile_Generic(engine);
+    else
+        RegisterScriptFile_Native(engine);
+}
 } // namespace
 
 void SetEngineHost(asIScriptEngine* engine, ScriptHost* host)
@@ -139,13 +146,12 @@ ScriptHost* GetEngineHost(asIScriptEngine* engine)
     return engine ? static_cast<ScriptHost*>(engine->GetUserData(kHostUserData)) : nullptr;
 }
 
-void RegisterEngineApi(asIScriptEngine* engine)
+void RegisterEngineApi(asIScriptEngine* engine, RegistrationVariantChoice chooseVariant)
 {
-    // 1 to 4: containers and text. This platform's library supports native calling conventions, so the
-    // add-ons' generic variants are never needed.
-    RegisterScriptArray(engine);
-    RegisterScriptString(engine);
-    RegisterScriptFile(engine);
+    // 1 to 4: containers and text.
+    RegisterScriptArray(engine, chooseVariant());
+    RegisterScriptString(engine, chooseVariant());
+    RegisterFileType(engine, chooseVariant());
     // The add-ons check nothing themselves.
     CheckRegistration(engine->GetTypeInfoByName("file") ? 0 : asINVALID_TYPE, "file");
     RegisterStringUtils(engine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/registration_check.h"
+#include "script/registration_variant.h"
 
 #include <angelscript.h>
 
@@ -9,7 +10,11 @@ class ScriptHost;
 // The core registration: the engine's array and string types, the file type, split / join, the value
 // types, the maths add-on and the engine's global functions, in that order. Run once per engine, before
 // any module is built or loaded; the cached bytecode is only valid against this exact set.
-void RegisterEngineApi(AngelScript::asIScriptEngine* engine);
+// `chooseVariant` picks the registration of each of the array, string and file types, asked once before
+// each; in the game the script library's options decide.
+using RegistrationVariantChoice = RegistrationVariant (*)();
+void RegisterEngineApi(AngelScript::asIScriptEngine* engine,
+                       RegistrationVariantChoice chooseVariant = LibraryRegistrationVariant);
 
 // The host whose state the global functions read and write (time step, quit, full screen, tracking
 // version); without one they fall back to harmless defaults.

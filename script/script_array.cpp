@@ -3,6 +3,8 @@
 #include "core/registration_check.h"
 #include "core/script_binding.h"
 
+#include <angelscript/aswrappedcall.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -840,13 +842,60 @@ bool Empty(const CScriptArray& self)
     return self.IsEmpty();
 }
 
+// The portable set: the core of the type behind generic-convention wrappers.
+void RegisterPortableArrayMembers(asIScriptEngine* engine)
+{
+    RegisterBehaviours(
+        engine, "array<T>",
+        {
+            {asBEHAVE_TEMPLATE_CALLBACK, "bool f(int&in, bool&out)", WRAP_FN(TemplateCallback),
+             asCALL_GENERIC},
+            {asBEHAVE_FACTORY, "array<T>@ f(int&in)", WRAP_FN(Factory), asCALL_GENERIC},
+            {asBEHAVE_FACTORY, "array<T>@ f(int&in, uint)", WRAP_FN(LengthFactory), asCALL_GENERIC},
+            {asBEHAVE_FACTORY, "array<T>@ f(int&in, uint, const T &in)", WRAP_FN(ValueFactory),
+             asCALL_GENERIC},
+            {asBEHAVE_LIST_FACTORY, "array<T>@ f(int&in, int&in) {repeat T}", WRAP_FN(ListFactory),
+             asCALL_GENERIC},
+            {asBEHAVE_ADDREF, "void f()", WRAP_MFN(CScriptArray, AddRef), asCALL_GENERIC},
+            {asBEHAVE_RELEASE, "void f()", WRAP_MFN(CScriptArray, Release), asCALL_GENERIC},
+            {asBEHAVE_GETREFCOUNT, "int f()", WRAP_MFN(CScriptArray, GetRefCount), asCALL_GENERIC},
+            {asBEHAVE_SETGCFLAG, "void f()", WRAP_MFN(CScriptArray, SetFlag), asCALL_GENERIC},
+            {asBEHAVE_GETGCFLAG, "bool f()", WRAP_MFN(CScriptArray, GetFlag), asCALL_GENERIC},
+            {asBEHAVE_ENUMREFS, "void f(int&in)", WRAP_MFN(CScriptArray, EnumReferences), asCALL_GENERIC},
+            {asBEHAVE_RELEASEREFS, "void f(int&in)", WRAP_MFN(CScriptArray, ReleaseAllHandles),
+             asCALL_GENERIC},
+        });
+    RegisterMethods(
+        engine, "array<T>",
+        {
+            {"T &opIndex(uint)", WRAP_MFN_PR(CScriptArray, ElementAt, (asUINT), void*), asCALL_GENERIC},
+            {"const T &opIndex(uint) const",
+             WRAP_MFN_PR(CScriptArray, ElementAt, (asUINT) const, const void*), asCALL_GENERIC},
+            {"array<T> &opAssign(const array<T>&in)", WRAP_MFN(CScriptArray, Assign), asCALL_GENERIC},
+            {"void insertAt(uint, const T&in)", WRAP_MFN(CScriptArray, InsertAt), asCALL_GENERIC},
+            {"void removeAt(uint)", WRAP_MFN(CScriptArray, RemoveAt), asCALL_GENERIC},
+            {"void insertLast(const T&in)", WRAP_MFN(CScriptArray, InsertLast), asCALL_GENERIC},
+            {"uint length() const", WRAP_OBJ_LAST(Length), asCALL_GENERIC},
+            {"void resize(uint)", WRAP_MFN_PR(CScriptArray, Resize, (asUINT), void), asCALL_GENERIC},
+            {"uint get_length() const", WRAP_OBJ_LAST(Length), asCALL_GENERIC},
+            {"void set_length(uint)", WRAP_MFN_PR(CScriptArray, Resize, (asUINT), void), asCALL_GENERIC},
+        });
+}
+
 } // namespace
 
-void RegisterScriptArray(asIScriptEngine* engine)
+void RegisterScriptArray(asIScriptEngine* engine, RegistrationVariant variant)
 {
+    // Arrays of objects build their comparison cache whichever set is registered, so both free it.
     engine->SetTypeInfoUserDataCleanupCallback(ReleaseArrayCompareCache, kCompareCacheId);
     CheckRegistration(engine->RegisterObjectType("array<class T>", 0, asOBJ_REF | asOBJ_GC | asOBJ_TEMPLATE),
                       "array<T>");
+    if (variant == RegistrationVariant::Portable)
+    {
+        RegisterPortableArrayMembers(engine);
+        CheckRegistration(engine->RegisterDefaultArrayType("array<T>"), "default array");
+        return;
+    }
 
     const ScriptBehaviour behaviours[] = {
         {asBEHAVE_TEMPLATE_CALLBACK, "bool f(int&in, bool&out)", asFUNCTION(TemplateCallback), asCALL_CDECL},

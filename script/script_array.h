@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/registration_variant.h"
+
 #include <angelscript.h>
 
 // The script engine's one container type, array<T>. Elements live in one buffer after a capacity and
@@ -95,8 +97,11 @@ private:
     int subTypeId_ = 0;
 };
 
-// Registers array<T> and makes it the default array type (T[] in scripts).
-void RegisterScriptArray(AngelScript::asIScriptEngine* engine);
+// Registers array<T> and makes it the default array type (T[] in scripts). The portable variant holds the
+// type's core alone: construction, element access, assignment, insertion and removal, length and the
+// collector's behaviours.
+void RegisterScriptArray(AngelScript::asIScriptEngine* engine,
+                         RegistrationVariant variant = LibraryRegistrationVariant());
 
 // Creates an empty array of a registered instance, e.g. engine->GetTypeInfoByDecl("array<string>").
 CScriptArray* CreateScriptArray(AngelScript::asITypeInfo* type, AngelScript::asUINT length = 0);

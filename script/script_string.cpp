@@ -3,6 +3,8 @@
 #include "core/registration_check.h"
 #include "core/script_binding.h"
 
+#include <angelscript/aswrappedcall.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -285,7 +287,16 @@ double ScriptParseFloat(const std::string& text, asUINT* byteCount)
     return value;
 }
 
-template <typename T> void RegisterNumberOperators(asIScriptEngine* engine, const char* type)
+// A member whose function takes the string last, called natively or through its generic wrapper.
+template <auto function> ScriptMethod ObjectLast(const char* declaration, RegistrationVariant variant)
+{
+    if (variant == RegistrationVariant::Portable)
+        return {declaration, WRAP_OBJ_LAST(function), asCALL_GENERIC};
+    return {declaration, asFUNCTION(function), asCALL_CDECL_OBJLAST};
+}
+
+template <typename T>
+void RegisterNumberOperators(asIScriptEngine* engine, const char* type, RegistrationVariant variant)
 {
     const std::string t(type);
     const std::string assign = "string &opAssign(" + t + ")";
@@ -294,10 +305,10 @@ template <typename T> void RegisterNumberOperators(asIScriptEngine* engine, cons
     const std::string addReversed = "string opAdd_r(" + t + ") const";
     RegisterMethods(engine, "string",
                     {
-                        {assign.c_str(), asFUNCTION(AssignNumber<T>), asCALL_CDECL_OBJLAST},
-                        {addAssign.c_str(), asFUNCTION(AddAssignNumber<T>), asCALL_CDECL_OBJLAST},
-                        {add.c_str(), asFUNCTION(AddNumber<T>), asCALL_CDECL_OBJLAST},
-                        {addReversed.c_str(), asFUNCTION(AddNumberReversed<T>), asCALL_CDECL_OBJLAST},
+                        ObjectLast<AssignNumber<T>>(assign.c_str(), variant),
+                        ObjectLast<AddAssignNumber<T>>(addAssign.c_str(), variant),
+                        ObjectLast<AddNumber<T>>(add.c_str(), variant),
+                        ObjectLast<AddNumberReversed<T>>(addReversed.c_str(), variant),
                     });
 }
 
@@ -384,12 +395,62 @@ double ParseFloat(const std::string& text, unsigned* byteCount)
     return value;
 }
 
-void RegisterScriptString(asIScriptEngine* engine)
+namespace
+{
+
+// The portable set: no aliases but `find`, no findLast and none of the four global functions.
+void RegisterPortableStringMembers(asIScriptEngine* engine)
+{
+    RegisterBehaviours(
+        engine, "string",
+        {
+            {asBEHAVE_CONSTRUCT, "void f()", WRAP_OBJ_LAST(Construct), asCALL_GENERIC},
+            {asBEHAVE_CONSTRUCT, "void f(const string &in)", WRAP_OBJ_LAST(CopyConstruct), asCALL_GENERIC},
+            {asBEHAVE_DESTRUCT, "void f()", WRAP_OBJ_LAST(Destruct), asCALL_GENERIC},
+        });
+    constexpr RegistrationVariant portable = RegistrationVariant::Portable;
+    RegisterMethods(engine, "string",
+                    {
+                        ObjectLast<Assign>("string &opAssign(const string &in)", portable),
+                        ObjectLast<AddAssign>("string &opAddAssign(const string &in)", portable),
+                        ObjectLast<Equals>("bool opEquals(const string &in) const", portable),
+                        ObjectLast<Compare>("int opCmp(const string &in) const", portable),
+                        ObjectLast<Add>("string opAdd(const string &in) const", portable),
+                        ObjectLast<Length>("uint length() const", portable),
+                        ObjectLast<Resize>("void resize(uint)", portable),
+                        ObjectLast<CharAt>("uint8 &opIndex(uint)", portable),
+                        ObjectLast<CharAt>("const uint8 &opIndex(uint) const", portable),
+                    });
+    RegisterNumberOperators<double>(engine, "double", portable);
+    RegisterNumberOperators<int>(engine, "int", portable);
+    RegisterNumberOperators<unsigned>(engine, "uint", portable);
+    RegisterMethods(
+        engine, "string",
+        {
+            ObjectLast<AssignBool>("string &opAssign(bool)", portable),
+            ObjectLast<AddAssignBool>("string &opAddAssign(bool)", portable),
+            ObjectLast<AddBool>("string opAdd(bool) const", portable),
+            ObjectLast<AddBoolReversed>("string opAdd_r(bool) const", portable),
+            ObjectLast<Substring>("string substr(uint start = 0, int count = -1) const", portable),
+            ObjectLast<FindFirst>("int findFirst(const string &in, uint start = 0) const", portable),
+            ObjectLast<FindFirst>("int find(const string &in, uint start = 0) const", portable),
+        });
+}
+
+} // namespace
+
+void RegisterScriptString(asIScriptEngine* engine, RegistrationVariant variant)
 {
     CheckRegistration(engine->RegisterObjectType("string", sizeof(std::string),
                                                  asOBJ_VALUE | asGetTypeTraits<std::string>()),
                       "string");
+    // Literals come from the factory object, which the script library calls the same way in both sets.
     CheckRegistration(engine->RegisterStringFactory("string", &LiteralFactory()), "string factory");
+    if (variant == RegistrationVariant::Portable)
+    {
+        RegisterPortableStringMembers(engine);
+        return;
+    }
 
     RegisterBehaviours(
         engine, "string",
@@ -416,9 +477,9 @@ void RegisterScriptString(asIScriptEngine* engine)
     };
     RegisterMethods(engine, "string", methods);
 
-    RegisterNumberOperators<double>(engine, "double");
-    RegisterNumberOperators<int>(engine, "int");
-    RegisterNumberOperators<unsigned>(engine, "uint");
+    RegisterNumberOperators<double>(engine, "double", variant);
+    RegisterNumberOperators<int>(engine, "int", variant);
+    RegisterNumberOperators<unsigned>(engine, "uint", variant);
 
     const ScriptMethod boolMethods[] = {
         {"string &opAssign(bool)", asFUNCTION(AssignBool), asCALL_CDECL_OBJLAST},

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "script/registration_variant.h"
+
 #include <angelscript.h>
 
 #include <string>
 
 // Registers the script `string` (the engine's std::string, shared with natives unconverted), its literal
 // factory and formatInt / formatFloat / parseInt / parseFloat. The engine should run with
-// asEP_PROPERTY_ACCESSOR_MODE 3 so that `length()` stays a method beside `get_length()`.
-void RegisterScriptString(AngelScript::asIScriptEngine* engine);
+// asEP_PROPERTY_ACCESSOR_MODE 3 so that `length()` stays a method beside `get_length()`. The portable
+// variant has no aliases but `find`, no findLast and none of the four global functions.
+void RegisterScriptString(AngelScript::asIScriptEngine* engine,
+                          RegistrationVariant variant = LibraryRegistrationVariant());
 
 // The longest string that scripts can make by resizing or appending (64 MiB); past it they get the
 // script exception "Too large string size".

@@ -23,6 +23,11 @@ using namespace AngelScript;
 namespace
 {
 
+void RegisterString(asIScriptEngine* engine)
+{
+    RegisterScriptString(engine);
+}
+
 // glibc keeps the folder list that LOCPATH gives when it loads a locale; that is the C library's, not ours.
 class IgnoreLibraryLeaks
 {
@@ -56,7 +61,7 @@ std::string RunBody(ScriptSnippets& snippets, const char* body)
 
 void RunTable(const std::vector<Case>& cases)
 {
-    ScriptSnippets snippets(RegisterScriptString);
+    ScriptSnippets snippets(RegisterString);
     for (const Case& c : cases)
         EXPECT_EQ(RunBody(snippets, c.body), c.expected) << c.body;
 }
@@ -232,7 +237,7 @@ TEST(ScriptString, NumbersIgnoreACommaLocale)
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(FormatFloat(3.14159, "", 0, 2), "3.14");
     {
-        ScriptSnippets snippets(RegisterScriptString);
+        ScriptSnippets snippets(RegisterString);
         EXPECT_EQ(
             snippets.Text("string test() { uint n; double v = parseFloat('2.5e2', n); return v + ',' + n"
                           " + ' ' + formatFloat(1.5, '', 0, 1) + ' ' + 1234.5 + ' ' + uint(4000000000); }"),
@@ -293,11 +298,11 @@ TEST(ScriptString, LiteralsSurviveSavedBytecode)
 {
     MemoryStream stream;
     {
-        ScriptSnippets writer(RegisterScriptString);
+        ScriptSnippets writer(RegisterString);
         ASSERT_TRUE(writer.Build("string test() { return 'saved ' + 'literal'; }")) << writer.messages();
         ASSERT_GE(writer.engine()->GetModule("snippet")->SaveByteCode(&stream), 0);
     }
-    ScriptSnippets reader(RegisterScriptString);
+    ScriptSnippets reader(RegisterString);
     asIScriptModule* module = reader.engine()->GetModule("loaded", asGM_ALWAYS_CREATE);
     ASSERT_GE(module->LoadByteCode(&stream), 0);
     asIScriptContext* context = reader.context();

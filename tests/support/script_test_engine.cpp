@@ -4,13 +4,14 @@
 
 using namespace AngelScript;
 
-ScriptTestEngine::ScriptTestEngine(const std::function<void(asIScriptEngine*)>& extraRegistration)
+ScriptTestEngine::ScriptTestEngine(const std::function<void(asIScriptEngine*)>& extraRegistration,
+                                   RegistrationVariant (*chooseVariant)())
     : ScriptSnippets(
-          [&extraRegistration](asIScriptEngine* engine)
+          [&extraRegistration, chooseVariant](asIScriptEngine* engine)
           {
               // As the script host sets it up: the host collects explicitly.
               engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, false);
-              RegisterEngineApi(engine);
+              RegisterEngineApi(engine, chooseVariant);
               if (extraRegistration)
                   extraRegistration(engine);
           },

@@ -4,6 +4,7 @@
 // module "main" (section "main"). Links the script library: use it from tests of script and the folders
 // above it.
 
+#include "script/registration_variant.h"
 #include "tests/support/script_snippets.h"
 
 #include <angelscript.h>
@@ -16,7 +17,8 @@ class ScriptTestEngine : public ScriptSnippets
 public:
     // `extraRegistration` runs after RegisterEngineApi (a subsystem's own registrar, say).
     explicit ScriptTestEngine(
-        const std::function<void(AngelScript::asIScriptEngine*)>& extraRegistration = {});
+        const std::function<void(AngelScript::asIScriptEngine*)>& extraRegistration = {},
+        RegistrationVariant (*chooseVariant)() = LibraryRegistrationVariant);
 
     // Builds `source` as a fresh module "main"; false when it does not compile.
     bool Compile(const std::string& source) { return Build(source); }
