@@ -41,6 +41,7 @@ RavelwickImpl::RavelwickImpl()
     audio_ = std::make_unique<qoAudio>();
     httpManager_ = std::make_unique<qoHttpManager>();
     levelRequests_ = std::make_unique<LevelRequests>(httpManager_.get());
+    levelSharing_ = std::make_unique<ScriptLevelSharing>(*levelRequests_);
     // A downloaded replay goes into the level scene the scripts made last.
     levelRequests_->SetReplayLoader(
         [](qo_http_request& request)
@@ -74,6 +75,7 @@ RavelwickImpl::~RavelwickImpl()
     // The host's pending login, the scripts' requests and the downloads go back to the manager before it
     // goes.
     scriptHost_.reset();
+    levelSharing_.reset();
     levelRequests_.reset();
     audio_.reset();
     httpManager_.reset();
@@ -108,12 +110,12 @@ void RavelwickImpl::CreateScriptHost()
     // From here on a quit the scripts keep from happening stops them, "void initialise()" included.
     quitWatch_ = std::make_unique<QuitWatch>(
         [this] { return QuitRequested() || platform::CloseSignalReceived(); }, *scriptHost_);
-    // The level-sharing globals belong with the engine's own globals, ahead of the subsystems'
-    // registrations, which follow in their fixed order as each lands: input, render scene, audio scene,
-    // particles and wind, HTTP, entities, scene, sprites, text.
+    // The core registration placed the level-sharing globals; they reach the downloads through this. The
+    // subsystems' registrations follow in their fixed order: input, render scene, audio scene, particles
+    // and wind, HTTP, entities, scene, sprites, text.
     if (AngelScript::asIScriptEngine* engine = scriptHost_->GetEngine())
     {
-        RegisterLevelSharingApi(engine, *levelRequests_);
+        SetLevelSharing(engine, levelSharing_.get());
         RegisterInputApi(engine);
         RegisterRenderSceneApi(engine);
         RegisterAudioSceneApi(engine);

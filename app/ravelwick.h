@@ -16,6 +16,7 @@ class qoRenderer;
 class qoThreadLogic;
 class QuitWatch;
 class ScriptHost;
+class ScriptLevelSharing;
 
 // The engine's large parts and the work of one frame on each thread.
 class RavelwickImpl
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<qoAudio> audio_;
     std::unique_ptr<qoHttpManager> httpManager_;
     std::unique_ptr<LevelRequests> levelRequests_;
+    // What the scripts' level-sharing functions reach; outlives the script host's engine.
+    std::unique_ptr<ScriptLevelSharing> levelSharing_;
     std::unique_ptr<ScriptHost> scriptHost_;
     ProtocolUrlQueue protocolUrls_;
     // Made with the script host, gone before its engine.

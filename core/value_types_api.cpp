@@ -401,9 +401,9 @@ void RegisterValueTypes(asIScriptEngine* engine)
     cam.Property("float rotation", offsetof(camera, rotation));
 }
 
-void RegisterMathsApi(asIScriptEngine* engine)
+std::span<const ScriptFunction> MathsGlobals()
 {
-    const ScriptFunction functions[] = {
+    static const ScriptFunction functions[] = {
         {"float round(float)", asFUNCTION(Round)},
         {"float min(float, float)", asFUNCTION(Min)},
         {"float max(float, float)", asFUNCTION(Max)},
@@ -420,5 +420,5 @@ void RegisterMathsApi(asIScriptEngine* engine)
         {"float lengthdir_x(float,float)", asFUNCTION(LengthdirX)},
         {"float lengthdir_y(float,float)", asFUNCTION(LengthdirY)},
     };
-    RegisterGlobalFunctions(engine, functions);
+    return functions;
 }

@@ -6,6 +6,7 @@
 #include "core/script_binding.h"
 #include "core/value_types_api.h"
 #include "script/engine_globals.h"
+#include "script/level_sharing_link.h"
 #include "script/persist_api.h"
 #include "script/script_array.h"
 #include "script/script_host.h"
@@ -18,6 +19,8 @@
 #include <angelscript/scriptmath.h>
 
 #include <cstdlib>
+#include <map>
+#include <span>
 #include <string>
 
 using namespace AngelScript;
@@ -127,6 +130,121 @@ std::string GetMemoryStatsNewReturned()
     return MemoryPools::Get().StatsNewReturned();
 }
 
+std::span<const ScriptFunction> EngineGlobals()
+{
+    static const ScriptFunction functions[] = {
+        {"void print(const string &in)", asFUNCTION(Print)},
+        {"float get_time_delta() property", asFUNCTION(GetTimeDelta)},
+        {"uint get_user_uid() property", asFUNCTION(GetUserUid)},
+        {"void set_backend_index(uint) property", asFUNCTION(SetBackendIndex)},
+        {"void set_tracking_version(uint) property", asFUNCTION(SetTrackingVersion)},
+        {"void set_fullscreen(bool) property", asFUNCTION(SetFullscreen)},
+        {"bool get_fullscreen() property", asFUNCTION(GetFullscreen)},
+        {"void exit_game()", asFUNCTION(ExitGame)},
+        {"string get_memory_stats_string() property", asFUNCTION(GetMemoryStatsString)},
+        {"string get_memory_stats_size() property", asFUNCTION(GetMemoryStatsSize)},
+        {"string get_memory_stats_total() property", asFUNCTION(GetMemoryStatsTotal)},
+        {"string get_memory_stats_total_size() property", asFUNCTION(GetMemoryStatsTotalSize)},
+        {"string get_memory_stats_blocks_free() property", asFUNCTION(GetMemoryStatsBlocksFree)},
+        {"string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed)},
+        {"string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed)},
+        {"string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned)},
+    };
+    return functions;
+}
+
+// The engine's global functions in their one registration order: the cached bytecode was built against
+// exactly this set. Accessors carry `property` so that scripts may also use them as properties.
+constexpr const char* kGlobalFunctionOrder[] = {
+    "void print(const string &in)",
+    "void show_console()",
+    "void clear_console()",
+    "float get_time_delta() property",
+    "uint get_user_uid() property",
+    "int string_to_int(const string &in)",
+    "float string_to_float(const string &in)",
+    "int upload_level(const string &in, const string &in, uint, bool)",
+    "void open_browser_vorne()",
+    "void open_browser_map_page(const string &in)",
+    "uint check_level_requests()",
+    "uint get_level_request_status() property",
+    "string get_level_request_name() property",
+    "bool get_level_request_is_replay() property",
+    "int get_level_request_type() property",
+    "uint get_level_list_download() property",
+    "uint get_level_list_user() property",
+    "uint get_level_list_dlc() property",
+    "string get_file_at_index(uint) property",
+    "void clear_file_list()",
+    "void save_config_persist()",
+    "void load_config_persist()",
+    "void save_stats_persist(uint)",
+    "void load_stats_persist_engine(uint)",
+    "bool load_level_stats(const string &in)",
+    "bool load_level_stats_download(const string &in)",
+    "bool load_level_stats_user(const string &in)",
+    "bool load_level_stats_dlc(const string &in)",
+    "void save_fog_presets()",
+    "void load_fog_presets()",
+    "bool delete_level_user(const string &in)",
+    "bool delete_level_download(const string &in)",
+    "void set_backend_index(uint) property",
+    "void set_tracking_version(uint) property",
+    "void set_fullscreen(bool) property",
+    "bool get_fullscreen() property",
+    "void exit_game()",
+    "string get_memory_stats_string() property",
+    "string get_memory_stats_size() property",
+    "string get_memory_stats_total() property",
+    "string get_memory_stats_total_size() property",
+    "string get_memory_stats_blocks_free() property",
+    "string get_memory_stats_blocks_used() property",
+    "string get_memory_stats_new_used() property",
+    "string get_memory_stats_new_returned() property",
+    "float round(float)",
+    "float min(float, float)",
+    "float max(float, float)",
+    "int rand()",
+    "uint blend_colours(uint, uint, float)",
+    "float lerp(float, float, float)",
+    "vec2 lerp(const vec2 &in, const vec2 &in, float)",
+    "vec3 lerp(const vec3 &in, const vec3 &in, float)",
+    "camera lerp(const camera &in, const camera &in, float)",
+    "qo_rectangle lerp(const qo_rectangle &in, const qo_rectangle &in, float)",
+    "uint hex_to_int(const string &in)",
+    "string int_to_hex(uint)",
+    "float point_distance(float,float,float,float)",
+    "float point_angle(float,float,float,float)",
+    "float lengthdir_x(float,float)",
+    "float lengthdir_y(float,float)",
+};
+
+// Each function at its place in the order, whichever file holds it.
+void RegisterEngineGlobals(asIScriptEngine* engine)
+{
+    std::map<std::string, ScriptFunction> offered;
+    for (std::span<const ScriptFunction> offer :
+         {EngineGlobals(), UtilityGlobals(), LevelSharingGlobals(), PersistGlobals(), MathsGlobals()})
+    {
+        for (const ScriptFunction& function : offer)
+            offered.emplace(function.declaration, function);
+    }
+    for (const char* declaration : kGlobalFunctionOrder)
+    {
+        const auto found = offered.find(declaration);
+        if (found == offered.end())
+        {
+            CheckRegistration(asNO_FUNCTION, declaration);
+            continue;
+        }
+        RegisterGlobalFunctions(engine, std::span(&found->second, 1));
+        offered.erase(found);
+    }
+    // One offered but left out of the order would never reach the scripts.
+    for (const auto& [declaration, function] : offered)
+        CheckRegistration(asNO_FUNCTION, "unplaced " + declaration);
+}
+
 void RegisterFileType(asIScriptEngine* engine, RegistrationVariant variant)
 {
     if (variant == RegistrationVariant::Portable)
@@ -164,35 +282,6 @@ void RegisterEngineApi(asIScriptEngine* engine, RegistrationVariantChoice choose
     CheckRegistration(engine->GetGlobalFunctionByDecl("float fraction(float)") ? 0 : asNO_FUNCTION,
                       "float fraction(float)");
 
-    // 7: the global functions, in their fixed order; those of subsystems not built yet join as they land.
-    RegisterGlobalFunctions(engine, {
-                                        {"void print(const string &in)", asFUNCTION(Print)},
-                                    });
-    // Console, number text, level lists and the file list, as one block.
-    RegisterUtilityApi(engine);
-    RegisterGlobalFunctions(engine, {
-                                        {"float get_time_delta() property", asFUNCTION(GetTimeDelta)},
-                                        {"uint get_user_uid() property", asFUNCTION(GetUserUid)},
-                                    });
-    // Persisted config, stats and fog presets, level summaries and level deletion.
-    RegisterPersistApi(engine);
-    RegisterGlobalFunctions(
-        engine,
-        {
-            {"void set_backend_index(uint) property", asFUNCTION(SetBackendIndex)},
-            {"void set_tracking_version(uint) property", asFUNCTION(SetTrackingVersion)},
-            {"void set_fullscreen(bool) property", asFUNCTION(SetFullscreen)},
-            {"bool get_fullscreen() property", asFUNCTION(GetFullscreen)},
-            {"void exit_game()", asFUNCTION(ExitGame)},
-            {"string get_memory_stats_string() property", asFUNCTION(GetMemoryStatsString)},
-            {"string get_memory_stats_size() property", asFUNCTION(GetMemoryStatsSize)},
-            {"string get_memory_stats_total() property", asFUNCTION(GetMemoryStatsTotal)},
-            {"string get_memory_stats_total_size() property", asFUNCTION(GetMemoryStatsTotalSize)},
-            {"string get_memory_stats_blocks_free() property", asFUNCTION(GetMemoryStatsBlocksFree)},
-            {"string get_memory_stats_blocks_used() property", asFUNCTION(GetMemoryStatsBlocksUsed)},
-            {"string get_memory_stats_new_used() property", asFUNCTION(GetMemoryStatsNewUsed)},
-            {"string get_memory_stats_new_returned() property", asFUNCTION(GetMemoryStatsNewReturned)},
-        });
-    // The maths functions (round, min, max, rand, blend_colours, lerp, point and lengthdir) as one block.
-    RegisterMathsApi(engine);
+    // 7: the global functions.
+    RegisterEngineGlobals(engine);
 }

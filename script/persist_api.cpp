@@ -123,21 +123,21 @@ bool DeleteLevelDownload(const std::string& name)
     return Delete(LevelFolder(LevelLocation::Downloaded), name);
 }
 
-void RegisterPersistApi(asIScriptEngine* engine)
+std::span<const ScriptFunction> PersistGlobals()
 {
-    RegisterGlobalFunctions(
-        engine, {
-                    {"void save_config_persist()", asFUNCTION(SaveConfigPersist)},
-                    {"void load_config_persist()", asFUNCTION(LoadConfigPersist)},
-                    {"void save_stats_persist(uint)", asFUNCTION(SaveStatsPersist)},
-                    {"void load_stats_persist_engine(uint)", asFUNCTION(LoadStatsPersistEngine)},
-                    {"void save_fog_presets()", asFUNCTION(SaveFogPresets)},
-                    {"void load_fog_presets()", asFUNCTION(LoadFogPresets)},
-                    {"bool load_level_stats(const string &in)", asFUNCTION(LoadLevelStats)},
-                    {"bool load_level_stats_dlc(const string &in)", asFUNCTION(LoadLevelStatsDlc)},
-                    {"bool load_level_stats_user(const string &in)", asFUNCTION(LoadLevelStatsUser)},
-                    {"bool load_level_stats_download(const string &in)", asFUNCTION(LoadLevelStatsDownload)},
-                    {"bool delete_level_user(const string &in)", asFUNCTION(DeleteLevelUser)},
-                    {"bool delete_level_download(const string &in)", asFUNCTION(DeleteLevelDownload)},
-                });
+    static const ScriptFunction functions[] = {
+        {"void save_config_persist()", asFUNCTION(SaveConfigPersist)},
+        {"void load_config_persist()", asFUNCTION(LoadConfigPersist)},
+        {"void save_stats_persist(uint)", asFUNCTION(SaveStatsPersist)},
+        {"void load_stats_persist_engine(uint)", asFUNCTION(LoadStatsPersistEngine)},
+        {"void save_fog_presets()", asFUNCTION(SaveFogPresets)},
+        {"void load_fog_presets()", asFUNCTION(LoadFogPresets)},
+        {"bool load_level_stats(const string &in)", asFUNCTION(LoadLevelStats)},
+        {"bool load_level_stats_dlc(const string &in)", asFUNCTION(LoadLevelStatsDlc)},
+        {"bool load_level_stats_user(const string &in)", asFUNCTION(LoadLevelStatsUser)},
+        {"bool load_level_stats_download(const string &in)", asFUNCTION(LoadLevelStatsDownload)},
+        {"bool delete_level_user(const string &in)", asFUNCTION(DeleteLevelUser)},
+        {"bool delete_level_download(const string &in)", asFUNCTION(DeleteLevelDownload)},
+    };
+    return functions;
 }

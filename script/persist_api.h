@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/script_binding.h"
+
 #include <angelscript.h>
+
+#include <span>
 
 #include <functional>
 #include <string>
 
-// Registers the persisted-state script functions: save / load of config, stats and fog presets, the four
-// level-summary loaders and the two level deletions. Their host is the engine's (SetEngineHost).
-void RegisterPersistApi(AngelScript::asIScriptEngine* engine);
+// The persisted-state script functions, for the core registration to place: save / load of config, stats
+// and fog presets, the four level-summary loaders and the two level deletions. Their host is the
+// engine's (SetEngineHost).
+std::span<const ScriptFunction> PersistGlobals();
 
 // The level-summary reader belongs to the world: it reads the level file at `path` and puts its stored
 // level object into "temp_level_persist". Until one is installed the loaders return false.

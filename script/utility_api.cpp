@@ -83,20 +83,20 @@ void ClearConsole()
     }
 }
 
-void RegisterUtilityApi(asIScriptEngine* engine)
+std::span<const ScriptFunction> UtilityGlobals()
 {
-    RegisterGlobalFunctions(engine,
-                            {
-                                {"int string_to_int(const string &in)", asFUNCTION(ScriptStringToInt)},
-                                {"float string_to_float(const string &in)", asFUNCTION(ScriptStringToFloat)},
-                                {"uint hex_to_int(const string &in)", asFUNCTION(ScriptHexToInt)},
-                                {"string int_to_hex(uint)", asFUNCTION(ScriptIntToHex)},
-                                {"uint get_level_list_user() property", asFUNCTION(GetLevelListUser)},
-                                {"uint get_level_list_download() property", asFUNCTION(GetLevelListDownload)},
-                                {"uint get_level_list_dlc() property", asFUNCTION(GetLevelListDlc)},
-                                {"string get_file_at_index(uint) property", asFUNCTION(GetFileAtIndex)},
-                                {"void clear_file_list()", asFUNCTION(ClearFileList)},
-                                {"void show_console()", asFUNCTION(ShowConsole)},
-                                {"void clear_console()", asFUNCTION(ClearConsole)},
-                            });
+    static const ScriptFunction functions[] = {
+        {"int string_to_int(const string &in)", asFUNCTION(ScriptStringToInt)},
+        {"float string_to_float(const string &in)", asFUNCTION(ScriptStringToFloat)},
+        {"uint hex_to_int(const string &in)", asFUNCTION(ScriptHexToInt)},
+        {"string int_to_hex(uint)", asFUNCTION(ScriptIntToHex)},
+        {"uint get_level_list_user() property", asFUNCTION(GetLevelListUser)},
+        {"uint get_level_list_download() property", asFUNCTION(GetLevelListDownload)},
+        {"uint get_level_list_dlc() property", asFUNCTION(GetLevelListDlc)},
+        {"string get_file_at_index(uint) property", asFUNCTION(GetFileAtIndex)},
+        {"void clear_file_list()", asFUNCTION(ClearFileList)},
+        {"void show_console()", asFUNCTION(ShowConsole)},
+        {"void clear_console()", asFUNCTION(ClearConsole)},
+    };
+    return functions;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/script_binding.h"
+
 #include <angelscript.h>
+
+#include <span>
 
 #include <cstdint>
 #include <string>
 
-// Registers the scripts' number and text conversions, the level-file lists and the console functions.
-// The file list is the engine host's (SetEngineHost).
-void RegisterUtilityApi(AngelScript::asIScriptEngine* engine);
+// The scripts' number and text conversions, the level-file lists and the console functions, for the core
+// registration to place. The file list is the engine host's (SetEngineHost).
+std::span<const ScriptFunction> UtilityGlobals();
 
 // The C++ sides of the level lists, with the host of the active script context.
 unsigned GetLevelListUser();

@@ -8,8 +8,6 @@
 #include "graphics/render_scene_api.h"
 #include "graphics/text_field_api.h"
 #include "online/http_api.h"
-#include "online/level_requests.h"
-#include "online/level_sharing_api.h"
 #include "online/replay_request_api.h"
 #include "tests/support/script_test_engine.h"
 #include "world/particles/particle_api.h"
@@ -869,9 +867,6 @@ std::string ParametersOf(const std::string& declaration)
 
 void RegisterSubsystems(asIScriptEngine* engine)
 {
-    // Registered for its declarations only: nothing here calls it.
-    static LevelRequests levelRequests(nullptr);
-    RegisterLevelSharingApi(engine, levelRequests);
     RegisterInputApi(engine);
     RegisterRenderSceneApi(engine);
     RegisterAudioSceneApi(engine);

@@ -92,7 +92,7 @@ vec3 MixArguments(float a, vec2 b, unsigned c, vec3 d, camera e, qo_colour f)
 void RegisterForTest(asIScriptEngine* engine)
 {
     RegisterValueTypes(engine);
-    RegisterMathsApi(engine);
+    RegisterGlobalFunctions(engine, MathsGlobals());
     struct Function
     {
         const char* declaration;

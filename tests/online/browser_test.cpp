@@ -50,8 +50,9 @@ TEST(Browser, ScriptsOpenTheServicePages)
     ScopedEnv service(kServiceUrlVariable, "http://services.ravelwick.invalid/");
     RecordedProgram opener("xdg-open");
     LevelRequests requests(nullptr);
-    ScriptTestEngine script([&requests](AngelScript::asIScriptEngine* engine)
-                            { RegisterLevelSharingApi(engine, requests); });
+    ScriptLevelSharing sharing(requests);
+    ScriptTestEngine script([&sharing](AngelScript::asIScriptEngine* engine)
+                            { SetLevelSharing(engine, &sharing); });
     EXPECT_EQ(script.registrationMessages(), "");
     ASSERT_TRUE(script.Compile(R"(
         void run()

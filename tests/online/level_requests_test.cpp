@@ -396,8 +396,9 @@ TEST_F(LevelRequestsTest, ReplaysThatDoNotLoadAreDroppedAndReplaysWithoutASceneW
 TEST_F(LevelRequestsTest, ScriptsPollTheDownloadsThroughTheGlobals)
 {
     server_.Answer("/gi/downloader.php", LevelBytes('s'));
-    ScriptTestEngine script([this](AngelScript::asIScriptEngine* engine)
-                            { RegisterLevelSharingApi(engine, requests_); });
+    ScriptLevelSharing sharing(requests_);
+    ScriptTestEngine script([&sharing](AngelScript::asIScriptEngine* engine)
+                            { SetLevelSharing(engine, &sharing); });
     ASSERT_EQ(script.registrationMessages(), "");
     ASSERT_TRUE(requests_.RequestLevelDownload(kInstallPlay, Level("8", "scripted")));
     requests_.SetRequestType(LevelRequests::kTypeLevel);

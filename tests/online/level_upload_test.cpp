@@ -57,8 +57,9 @@ TEST_F(LevelUploadTest, AnAcceptedUploadIsCopiedToTheDownloadsAndOpensItsPage)
     server_.Answer("/gi/uploaderBackend.php", "0_my level-77");
     RecordedProgram opener("xdg-open");
     LevelRequests requests(&manager_);
-    ScriptTestEngine script([&requests](AngelScript::asIScriptEngine* engine)
-                            { RegisterLevelSharingApi(engine, requests); });
+    ScriptLevelSharing sharing(requests);
+    ScriptTestEngine script([&sharing](AngelScript::asIScriptEngine* engine)
+                            { SetLevelSharing(engine, &sharing); });
     ASSERT_EQ(script.registrationMessages(), "");
     EXPECT_EQ(script.Text(R"(
         string test()

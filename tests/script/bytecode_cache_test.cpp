@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace AngelScript;
 
@@ -180,6 +182,14 @@ int Extra()
 {
     return 7;
 }
+int One()
+{
+    return 1;
+}
+int Two()
+{
+    return 2;
+}
 } // namespace
 
 TEST_F(ByteCodeCacheTest, ScriptsOfAnEngineWithOtherRegistrationsAreRefused)
@@ -197,6 +207,34 @@ TEST_F(ByteCodeCacheTest, ScriptsOfAnEngineWithOtherRegistrationsAreRefused)
         Log([&] { EXPECT_EQ(LoadByteCodeCache(path_, names, module), CacheLoadResult::Invalid); });
     EXPECT_EQ(log, "Script data invalid!\n");
     EXPECT_EQ(module->GetFunctionCount(), 0u);
+}
+
+// The library binds a cached call to a registered function by its declaration, not by its place.
+TEST_F(ByteCodeCacheTest, ScriptsOfTheSameFunctionsInAnotherOrderCallTheRightOnes)
+{
+    const auto registerInOrder = [](std::vector<std::pair<const char*, asSFuncPtr>> globals)
+    {
+        return [globals](asIScriptEngine* engine)
+        {
+            for (const auto& [declaration, function] : globals)
+                engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL);
+        };
+    };
+    const std::pair<const char*, asSFuncPtr> one{"int one()", asFUNCTION(One)};
+    const std::pair<const char*, asSFuncPtr> two{"int two()", asFUNCTION(Two)};
+    ScriptTestEngine writer(registerInOrder({one, two}));
+    ASSERT_TRUE(writer.Compile("int answer() { return one() * 10 + two(); }")) << writer.messages();
+    ASSERT_TRUE(SaveByteCodeCache(path_, {}, writer.module()));
+
+    ScriptTestEngine reader(registerInOrder({two, one}));
+    asIScriptModule* module = reader.engine()->GetModule("main", asGM_ALWAYS_CREATE);
+    PersistedMemberNames names;
+    EXPECT_EQ(Log([&] { EXPECT_EQ(LoadByteCodeCache(path_, names, module), CacheLoadResult::Loaded); }), "");
+    asIScriptFunction* answer = module->GetFunctionByDecl("int answer()");
+    ASSERT_NE(answer, nullptr);
+    ASSERT_GE(reader.context()->Prepare(answer), 0);
+    ASSERT_EQ(reader.context()->Execute(), asEXECUTION_FINISHED);
+    EXPECT_EQ(static_cast<int>(reader.context()->GetReturnDWord()), 12);
 }
 
 TEST_F(ByteCodeCacheTest, MissingFileLeavesEverythingQuietlyAlone)

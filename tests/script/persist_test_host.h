@@ -40,11 +40,11 @@ inline void RegisterPersistAndUtilities(AngelScript::asIScriptEngine* engine)
 {
     if (!engine->GetGlobalFunctionByDecl("void save_config_persist()"))
     {
-        RegisterPersistApi(engine);
+        RegisterGlobalFunctions(engine, PersistGlobals());
     }
     if (!engine->GetGlobalFunctionByDecl("int string_to_int(const string &in)"))
     {
-        RegisterUtilityApi(engine);
+        RegisterGlobalFunctions(engine, UtilityGlobals());
     }
 }
 
