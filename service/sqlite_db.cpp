@@ -9,13 +9,15 @@ SqliteDatabase::~SqliteDatabase()
 
 bool SqliteDatabase::Open(const std::string& path)
 {
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // One thread at a time uses a connection (the service lends them out), so SQLite's own lock per
+    // connection would only cost.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return false;
     sqlite3_extended_result_codes(db_, 1);
-    // Another process holding the file (a second service on the same folder) waits a little, then fails.
-    sqlite3_busy_timeout(db_, 2000);
+    // A writer of another process (a second service on the same folder), or a checkpoint, is waited for a
+    // little, then the call fails.
+    sqlite3_busy_timeout(db_, 5000);
     return true;
 }
 
@@ -53,6 +55,15 @@ SqliteStatement::SqliteStatement(const SqliteDatabase& database, const char* sql
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_finalize(statement_);
+}
+
+void SqliteStatement::Reset()
+{
+    if (statement_ == nullptr)
+        return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    failed_ = false;
 }
 
 void SqliteStatement::Bind(int index, int64_t value)

@@ -7,7 +7,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One open SQLite database file. Statements are always prepared; values are bound, never pasted into SQL.
+// One open SQLite database file, used by one thread at a time. Statements are always prepared; values are
+// bound, never pasted into SQL.
 class SqliteDatabase
 {
 public:
@@ -40,6 +41,8 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool Prepared() const { return statement_ != nullptr; }
+    // Makes the statement ready to be bound and run again.
+    void Reset();
 
     // Parameters count from 1, as in the SQL text.
     void Bind(int index, int64_t value);
