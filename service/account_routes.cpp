@@ -79,8 +79,9 @@ void ServiceServer::Login(const httplib::Request& request, httplib::Response& re
     ReplyText(response, "0");
 }
 
-// The backend login carries no password: it is honoured for the guest, and for an account only shortly
-// after that account's password login, so naming a player is not enough to sign scores as them.
+// The backend login carries no password: it is honoured for the guest, and for an account only once,
+// shortly after that account's password login, so naming a player is not enough to sign scores as them.
+// Each login opens a session of its own; none ends another.
 void ServiceServer::BackendLogin(const httplib::Request& request, httplib::Response& response)
 {
     const RequestForm form(request);
@@ -92,15 +93,11 @@ void ServiceServer::BackendLogin(const httplib::Request& request, httplib::Respo
         DecryptString(*scrambled, kBackendLoginKey) != BackendLoginTextFor(name))
         return ReplyBytes(response, WriteLoginRefusal());
 
-    std::optional<uint32_t> userId;
-    if (name == ServiceStore::kGuestName)
-        userId = store_.GuestAccount();
-    else if (const auto account = store_.FindAccount(name);
-             account && IsUserName(name) && account->loginGranted != 0 &&
-             NowSeconds() - account->loginGranted <= kLoginGrantSeconds)
-        userId = account->id;
     const std::string key = NewLoginKey();
-    if (!userId || !store_.SetSessionKey(*userId, key))
+    const auto userId = IsUserName(name) ? store_.OpenSession(name, key, NowSeconds(), kLoginGrantSeconds,
+                                                              kSessionIdleSeconds)
+                                         : std::nullopt;
+    if (!userId)
         return ReplyBytes(response, WriteLoginRefusal());
     ReplyBytes(response, WriteLoginReply(*userId, key));
 }

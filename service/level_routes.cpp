@@ -67,11 +67,14 @@ void ServiceServer::LevelUpload(const httplib::Request& request, httplib::Respon
         return ReplyText(response, "2_That level name cannot be shared.");
     if (!IsAlphanumeric(token, 16) || !type)
         return ReplyText(response, "2_The upload's token or type is not valid.");
-    if (data->size() > kMaxLevelBytes || !IsLevelFile(*data))
+    if (data->size() > kMaxLevelBytes)
+        return ReplyText(response, "2_That level file is too large.");
+    if (!IsLevelFile(*data))
         return ReplyText(response, "2_That is not a level file.");
-    const auto id = store_.AddLevel(name, *type, token, *data);
+    bool full = false;
+    const auto id = store_.AddLevel(name, *type, token, *data, config_.maxStoredLevelBytes, full);
     if (!id)
-        return ReplyText(response, "9_Service error.");
+        return ReplyText(response, full ? "8_The service holds all the levels it can." : "9_Service error.");
     ReplyText(response, "0_" + SharedLevelFileName({name, std::to_string(*id)}));
 }
 
@@ -108,9 +111,15 @@ void ServiceServer::UploadedPage(const httplib::Request& request, httplib::Respo
                                                      EscapeHtml(level->name) + "</a> is shared.</p>\n"));
 }
 
-// Fields "description", "callstack" and "version"; kept for the developers, and nothing is answered.
+// Fields "description", "callstack" and "version"; kept for the developers, and nothing is answered. A
+// client that sends more than a few a minute is refused, so a broken script cannot fill the disk.
 void ServiceServer::ScriptError(const httplib::Request& request, httplib::Response& response)
 {
+    if (!reports_.Allow(request.remote_addr, NowSeconds()))
+    {
+        response.status = 429;
+        return ReplyText(response, "8_Too many error reports; try again in a minute.");
+    }
     const RequestForm form(request);
     const auto version = ParseDecimal(form.Value("version"));
     if (!form.Valid() || !version)

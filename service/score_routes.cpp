@@ -12,6 +12,8 @@
 namespace
 {
 constexpr const char* kBadForm = "2_The request is not a valid form.";
+constexpr const char* kBadSignature = "6_The score's signature does not match.";
+constexpr const char* kNotLoggedIn = "7_Not logged in.";
 
 // A level shared through this service is played under the file name the game saves it as, "<name>-<id>",
 // and known by the hash of the bytes it was shared with.
@@ -68,22 +70,37 @@ void ServiceServer::SubmitScore(const httplib::Request& request, httplib::Respon
     if (*replayLevel != fields.level)
         return ReplyText(response, "2_The replay is of another level.");
 
-    const auto account = store_.FindAccount(*user);
+    // The run is the login key's player's: the key must be a live session of the account it names.
+    const int64_t now = NowSeconds();
     const std::string loginKey = form.Value("v1");
-    if (!account || account->sessionKey.empty() || loginKey != account->sessionKey)
-        return ReplyText(response, "7_Not logged in.");
+    const auto account =
+        loginKey.empty() ? std::nullopt : store_.SessionAccount(loginKey, now, kSessionIdleSeconds);
+    if (!account || *account != *user)
+        return ReplyText(response, kNotLoggedIn);
     std::string identity = config_.levelIdentity ? config_.levelIdentity(fields.level) : std::string();
     if (identity.empty())
         identity = SharedLevelIdentity(store_, fields.level);
     if (identity.empty())
         return ReplyText(response, "5_Unknown level.");
-    if (!SignatureMatches(form.Value("v0"), fields, loginKey, identity))
-        return ReplyText(response, "6_The score's signature does not match.");
+    const std::string signature = form.Value("v0");
+    if (!SignatureMatches(signature, fields, loginKey, identity))
+        return ReplyText(response, kBadSignature);
 
-    const auto replayId = store_.AddScore({fields.level, *user, *character, *score1, *score2, *time, replay});
-    if (!replayId)
-        return ReplyText(response, "9_Service error.");
-    ReplyText(response, "0_" + std::to_string(*replayId));
+    uint32_t replayId = 0;
+    switch (store_.AddScore({fields.level, *user, *character, *score1, *score2, *time, replay}, loginKey,
+                            signature, now, kSessionIdleSeconds, replayId))
+    {
+    case ScoreOutcome::Stored:
+        return ReplyText(response, "0_" + std::to_string(replayId));
+    case ScoreOutcome::NotLoggedIn:
+        return ReplyText(response, kNotLoggedIn);
+    // A signature is made afresh for every run: one seen before was captured and sent again.
+    case ScoreOutcome::SignatureSeen:
+        return ReplyText(response, kBadSignature);
+    case ScoreOutcome::Failed:
+        break;
+    }
+    ReplyText(response, "9_Service error.");
 }
 
 // Field "replay": the id that the score's submission answered with, or that a score list names.

@@ -1,7 +1,11 @@
 #include "service/service_server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 #include <exception>
 #include <thread>
@@ -24,16 +28,25 @@ bool ServiceServer::Start()
         return false;
     }
     // The library's default also sets SO_REUSEPORT, which lets a second service bind the same port and
-    // quietly take half of the connections; address reuse alone only allows a quick restart.
+    // quietly take half of the connections; address reuse alone only allows a quick restart. Accepted
+    // sockets inherit TCP_NODELAY from the listening one: a reply goes out in two writes (head, body), and
+    // with Nagle's algorithm the second waits for the client's delayed acknowledgement, some 40 ms, on
+    // every request after a kept connection's first.
+    server_->set_tcp_nodelay(true);
     server_->set_socket_options(
-        [](int socket)
+        [this](int socket)
         {
             const int yes = 1;
             setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+            listenSocket_ = socket;
         });
+    server_->new_task_queue = [] { return new httplib::ThreadPool(WorkerCount()); };
     server_->set_payload_max_length(kMaxRequestBytes);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
+    server_->set_read_timeout(kReadTimeoutSeconds, 0);
+    server_->set_write_timeout(kWriteTimeoutSeconds, 0);
+    server_->set_keep_alive_timeout(kKeepAliveSeconds);
+    server_->set_keep_alive_max_count(kKeepAliveRequests);
     server_->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr)
         {
@@ -45,9 +58,11 @@ bool ServiceServer::Start()
     server_->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& response)
         {
-            if (response.status != 400 || !response.body.empty())
+            if (!response.body.empty() || (response.status != 400 && response.status != 413))
                 return httplib::Server::HandlerResponse::Unhandled;
-            response.set_content("2_The request is not a valid form.", "text/plain");
+            response.set_content(response.status == 413 ? "2_The request is too large."
+                                                        : "2_The request is not a valid form.",
+                                 "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }));
     AddRoutes();
@@ -55,6 +70,10 @@ bool ServiceServer::Start()
         port_ = server_->bind_to_any_port(config_.host);
     else if (server_->bind_to_port(config_.host, config_.port))
         port_ = config_.port;
+    // The library listens with a queue of 5: the handshakes of a burst of clients beyond that are dropped
+    // and retried for seconds, longer than the read time-out gives their requests.
+    if (port_ > 0 && listenSocket_ >= 0)
+        listen(listenSocket_, SOMAXCONN);
     if (port_ <= 0)
     {
         port_ = 0;
@@ -62,6 +81,11 @@ bool ServiceServer::Start()
         return false;
     }
     return true;
+}
+
+size_t ServiceServer::WorkerCount()
+{
+    return std::max<size_t>(32, 16 * std::thread::hardware_concurrency());
 }
 
 bool ServiceServer::Serve()

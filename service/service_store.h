@@ -1,8 +1,9 @@
 #pragma once
 
-#include "service/sqlite_db.h"
+#include "service/sqlite_pool.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,9 +15,8 @@ struct ServiceAccount
     std::string name;
     // As HashPassword stores it; empty for the guest.
     std::string password;
-    // The login key of the last backend login; empty before the first.
-    std::string sessionKey;
-    // Seconds since the epoch of the last password login or registration; 0 for none.
+    // Seconds since the epoch of the password login or registration whose backend login is still to come;
+    // 0 for none.
     int64_t loginGranted = 0;
 };
 
@@ -55,6 +55,17 @@ struct NewScore
     std::string replay;
 };
 
+// What became of a submitted run.
+enum class ScoreOutcome
+{
+    Stored,
+    // The login key names no session, or one idle for too long, or another player's.
+    NotLoggedIn,
+    // The session sent this very signature before: a captured submission sent again.
+    SignatureSeen,
+    Failed,
+};
+
 struct ServiceReplay
 {
     std::string userName;
@@ -70,8 +81,9 @@ struct ServiceLevel
     std::string data;
 };
 
-// Accounts, scores, replays, levels and script error reports in one SQLite file. Every method may be
-// called from any server thread; each is one transaction.
+// Accounts, sessions, scores, replays, levels and script error reports in one SQLite file (WAL journal).
+// Every method may be called from any server thread; each is one transaction on a connection of its own,
+// so reads never wait; writes take turns, as SQLite has them do.
 class ServiceStore
 {
 public:
@@ -87,20 +99,31 @@ public:
                                           const std::string& email, int64_t now);
     std::optional<ServiceAccount> FindAccount(const std::string& name);
     std::optional<ServiceAccount> FindAccount(uint32_t id);
+    // Allows the account one backend login (see OpenSession).
     bool GrantLogin(uint32_t id, int64_t now);
-    bool SetSessionKey(uint32_t id, const std::string& key);
-    // The one account that every guest login shares, made on first use.
-    std::optional<uint32_t> GuestAccount();
 
-    // Stores the replay and the score together; the replay's id, or nullopt on a database failure.
-    std::optional<uint32_t> AddScore(const NewScore& score);
+    // A session under the new login key `key`: for the guest account that every guest shares (made on
+    // first use), or for the account named when a password login or registration of it granted a backend
+    // login less than `grantSeconds` ago, a grant that this uses up. Sessions idle for more than
+    // `idleSeconds` go on the way. The account's id; nullopt when refused or on a database failure.
+    std::optional<uint32_t> OpenSession(const std::string& name, const std::string& key, int64_t now,
+                                        int64_t grantSeconds, int64_t idleSeconds);
+    // The account of the session under `key` when it was used within `idleSeconds`.
+    std::optional<uint32_t> SessionAccount(const std::string& key, int64_t now, int64_t idleSeconds);
+
+    // Stores the replay and the run together, credited to the session's account (which must be the run's
+    // player), and remembers the signature for the session's life. `replayId` is set when stored.
+    ScoreOutcome AddScore(const NewScore& score, const std::string& sessionKey, const std::string& signature,
+                          int64_t now, int64_t idleSeconds, uint32_t& replayId);
     // Up to `listSize` best players by each order, and `userId`'s own best where it has one.
     std::optional<ServiceScoreLists> LoadScoreLists(const std::string& level, uint32_t userId,
                                                     uint32_t listSize);
     std::optional<ServiceReplay> FindReplay(uint32_t id);
 
+    // The new level's id; nullopt when the stored levels would pass `maxTotalBytes` with it (`full` is
+    // then set) or on a database failure.
     std::optional<uint32_t> AddLevel(const std::string& name, uint32_t type, const std::string& token,
-                                     const std::string& data);
+                                     const std::string& data, uint64_t maxTotalBytes, bool& full);
     std::optional<ServiceLevel> FindLevel(uint32_t id);
     std::optional<ServiceLevel> FindLevelByToken(const std::string& token);
     // The newest first, without their data.
@@ -111,12 +134,12 @@ public:
     uint32_t ScriptErrorCount();
 
 private:
-    std::optional<ServiceAccount> ReadAccount(SqliteStatement& statement);
-    std::optional<std::vector<ServiceScore>> RankedScores(const char* sql, const std::string& level,
-                                                          uint32_t userId, uint32_t listSize);
-    std::optional<ServiceLevel> ReadLevel(SqliteStatement& statement);
+    using BindKey = std::function<void(SqliteStatement&)>;
+    // `column` is one of ours, never a value.
+    std::optional<ServiceAccount> FindAccountBy(const char* column, const BindKey& bind);
 
-    std::mutex lock_;
-    SqliteDatabase db_;
+    SqlitePool connections_;
+    // SQLite lets one connection write at a time; waiting here costs less than its busy retries.
+    std::mutex writeLock_;
     std::string error_;
 };

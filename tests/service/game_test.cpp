@@ -120,12 +120,15 @@ TEST_F(ServiceGameTest, AScriptRegistersLogsInReadsScoresAndItsErrorIsKept)
     const auto account = server_->Store().FindAccount("player one");
     ASSERT_TRUE(account);
     EXPECT_THAT(output, HasSubstr("LOGGED IN WITH USER ID " + std::to_string(account->id) + "\n"));
-    EXPECT_EQ(account->sessionKey.size(), 16u);
     EXPECT_THAT(output, HasSubstr("service: list 1 0 0\n"));
 
     StopService();
     SqliteDatabase db;
     ASSERT_TRUE(db.Open((data_ / "service" / ServiceStore::kFileName).string()));
+    SqliteStatement session(db, "SELECT length(key) FROM sessions WHERE account_id = ?1");
+    session.Bind(1, int64_t{account->id});
+    ASSERT_TRUE(session.Step());
+    EXPECT_EQ(session.Integer(0), 16);
     SqliteStatement reports(db, "SELECT description, callstack, version FROM script_errors");
     ASSERT_TRUE(reports.Step()) << output;
     EXPECT_EQ(reports.Bytes(0), "Index out of bounds");

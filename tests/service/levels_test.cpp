@@ -64,7 +64,8 @@ TEST_F(ServiceLevelsTest, UploadsThatCannotBeSharedSafelyAreRefused)
         {"a", token, "", level, badToken},
         {"a", token, "1", "VX_RPL1...", notLevel},
         {"a", token, "1", "", notLevel},
-        {"a", token, "1", LevelFile(std::string(ServiceServer::kMaxLevelBytes, 'L')), notLevel},
+        {"a", token, "1", LevelFile(std::string(ServiceServer::kMaxLevelBytes, 'L')),
+         "2_That level file is too large."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Upload(c.name, c.data, c.token, c.type), c.reply)

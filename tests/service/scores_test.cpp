@@ -1,3 +1,4 @@
+#include "service/sqlite_db.h"
 #include "tests/service/service_client.h"
 
 #include "wire/level_hash.h"
@@ -45,8 +46,10 @@ protected:
         return LogInAgain(name);
     }
 
+    // A password login, then the backend login that it allows.
     Player LogInAgain(const std::string& name)
     {
+        EXPECT_EQ(Engine().SendText("/gi/login.php", {{"username", name}, {"password", "pw"}}), "0");
         RequestRef login = Engine().Send("/backend1/login_vorne_debug.php", BackendLoginForm(name));
         EXPECT_EQ(login->ParseLoginData(), 1u);
         return {name, login->UserId(), g_session_key};
@@ -145,9 +148,8 @@ TEST_F(ServiceScoresTest, SubmissionsThatFailACheckAreRefusedAndNothingIsKept)
         {"7_Not logged in.",
          [&](qo_http_request& request)
          {
-             // Ben's key of before his latest login.
-             request.add_var("user", std::to_string(ben.id));
-             g_session_key = ben.key;
+             // A key that no login gave out.
+             g_session_key = "0123456789abcdef";
              request.AddSignedScore(downhill);
          }},
         {"7_Not logged in.", set("v1", "")},
@@ -177,7 +179,9 @@ TEST_F(ServiceScoresTest, SubmissionsThatFailACheckAreRefusedAndNothingIsKept)
     EXPECT_EQ(list.total, 0u);
 
     EXPECT_THAT(Submit(ann, "downhill", {5, 5, 700}), StartsWith("0_"));
+    // Each login is a session of its own: a second one leaves the first signing.
     EXPECT_THAT(Submit(benAgain, "downhill", {5, 5, 700}), StartsWith("0_"));
+    EXPECT_THAT(Submit(ben, "downhill", {5, 5, 600}), StartsWith("0_"));
 }
 
 // Grades order the first pair of lists (the faster run breaks a tie), time the second; each player counts
@@ -252,6 +256,35 @@ TEST_F(ServiceScoresTest, EverythingIsStillThereAfterTheServiceRestarts)
     EXPECT_EQ(Engine().SendText("/gi/login.php", {{"username", "ann"}, {"password", "pw"}}), "0");
     // The login key of before the restart still signs.
     EXPECT_THAT(Submit(ann, "downhill", {3, 3, 400}), StartsWith("0_"));
+}
+
+// A file from before the service kept each player's best runs apart: its runs are ranked after the
+// upgrade, and the login key its accounts held still signs.
+TEST_F(ServiceScoresTest, AFileFromBeforeTheBestRunsWereKeptIsBroughtUpToDate)
+{
+    const Player ann = Join("ann");
+    const Player ben = Join("ben");
+    for (const auto& [player, result] :
+         std::vector<std::pair<Player, Result>>{{ann, {5, 5, 900}}, {ann, {5, 4, 700}}, {ben, {4, 5, 600}}})
+        ASSERT_THAT(Submit(player, "downhill", result), StartsWith("0_"));
+    StopService();
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.Open((data_ / "service" / ServiceStore::kFileName).string()));
+        ASSERT_TRUE(db.Execute("DELETE FROM best_runs; DELETE FROM level_players; DELETE FROM sessions;"));
+        SqliteStatement key(db, "UPDATE accounts SET session_key = ?1 WHERE name = 'ann'");
+        key.BindBlob(1, ann.key);
+        ASSERT_TRUE(key.Run());
+    }
+    StartService();
+    const ScoreLists mine = Scores("downhill", {{"user", std::to_string(ben.id)}});
+    EXPECT_THAT(Names(mine.lists[0]), ElementsAre("ann#1@900", "ben#2@600"));
+    EXPECT_THAT(Names(mine.lists[2]), ElementsAre("ben#1@600", "ann#2@700"));
+    EXPECT_THAT(Names(mine.lists[3]), ElementsAre("ben#1@600"));
+    EXPECT_EQ(mine.total, 2u);
+    EXPECT_THAT(Submit(ann, "downhill", {5, 5, 500}), StartsWith("0_"));
+    EXPECT_EQ(Submit(ben, "downhill", {5, 5, 500}), "7_Not logged in.");
+    EXPECT_THAT(Names(Scores("downhill").lists[0]), ElementsAre("ann#1@500", "ben#2@600"));
 }
 
 // The service knows a level by the hash of its file, as the engine that loaded it does.

@@ -37,8 +37,8 @@ inline size_t Collect(char* data, size_t size, size_t count, void* body)
     return size * count;
 }
 
-// Performs and cleans up the handle.
-inline HttpReply Perform(CURL* curl, const std::string& url)
+// Performs and cleans up the handle; a transfer that fails is a test failure unless `mayFail`.
+inline HttpReply Perform(CURL* curl, const std::string& url, bool mayFail = false)
 {
     HttpReply reply;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -46,15 +46,19 @@ inline HttpReply Perform(CURL* curl, const std::string& url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     const CURLcode result = curl_easy_perform(curl);
-    EXPECT_EQ(result, CURLE_OK) << curl_easy_strerror(result);
+    if (!mayFail)
+    {
+        EXPECT_EQ(result, CURLE_OK) << curl_easy_strerror(result);
+    }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_easy_cleanup(curl);
     return reply;
 }
 } // namespace http_detail
 
-// A multipart POST with the fields in the given order; values may hold any byte.
-inline HttpReply PostForm(const std::string& url, const FormFields& fields)
+// A multipart POST with the fields in the given order; values may hold any byte. `mayFail` for a service
+// that may go away meanwhile (status 0 then).
+inline HttpReply PostForm(const std::string& url, const FormFields& fields, bool mayFail = false)
 {
     CURL* curl = curl_easy_init();
     curl_mime* form = curl_mime_init(curl);
@@ -65,7 +69,7 @@ inline HttpReply PostForm(const std::string& url, const FormFields& fields)
         curl_mime_data(part, value.data(), value.size());
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-    HttpReply reply = http_detail::Perform(curl, url);
+    HttpReply reply = http_detail::Perform(curl, url, mayFail);
     curl_mime_free(form);
     return reply;
 }
@@ -105,13 +109,7 @@ public:
         if (finish)
             finish(*request);
         request->submit();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (request->get_state() == 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            manager_.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(request->get_state(), 1) << path;
+        Finish(*request, path);
         return request;
     }
 
@@ -120,7 +118,26 @@ public:
         return Send(path, fields)->get_result_string();
     }
 
+    // Sends a finished request again, byte for byte what it sent before; the new reply's text.
+    std::string Resend(qo_http_request& request)
+    {
+        request.submit();
+        Finish(request, "resent");
+        return request.get_result_string();
+    }
+
 private:
+    void Finish(qo_http_request& request, const std::string& what)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (request.get_state() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            manager_.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(request.get_state(), 1) << what;
+    }
+
     std::string baseUrl_;
     qoHttpManager manager_;
 };
@@ -141,6 +158,7 @@ protected:
         config.dataFolder = (data_ / "service").string();
         config.port = 0;
         config.levelIdentity = levelIdentity_;
+        config.maxStoredLevelBytes = maxStoredLevelBytes_;
         server_ = std::make_unique<ServiceServer>(config);
         ASSERT_TRUE(server_->Start()) << server_->Error();
         serving_ = std::thread([this] { server_->Serve(); });
@@ -174,6 +192,7 @@ protected:
         const auto found = kKnownLevels.find(level);
         return found == kKnownLevels.end() ? std::string() : found->second;
     };
+    uint64_t maxStoredLevelBytes_ = ServiceConfig().maxStoredLevelBytes;
     TempDir data_;
     std::unique_ptr<ServiceServer> server_;
     std::thread serving_;
