@@ -200,10 +200,10 @@ ServiceScore ReadScore(const SqliteStatement& row, uint32_t rank)
     return score;
 }
 
-// The top `listSize` of a board, then `userId`'s own entry with its rank: the players ahead of it are
-// counted along the board's index.
-bool LoadBoard(SqliteDatabase& db, Board board, const std::string& level, uint32_t userId, uint32_t listSize,
-               std::vector<ServiceScore>& top, std::vector<ServiceScore>& own, uint32_t& rank)
+// The top `listSize` of a board, then `userId`'s own entry with its rank, which the held board gives.
+bool LoadBoard(SqliteDatabase& db, const BoardRanks& ranks, Board board, const std::string& level,
+               uint32_t userId, uint32_t listSize, std::vector<ServiceScore>& top,
+               std::vector<ServiceScore>& own, uint32_t& rank)
 {
     SqliteStatement best(db, BoardQuery("ORDER BY b.k1, b.k2, b.k3, b.score_id LIMIT ?3").c_str());
     SqliteStatement mine(db, BoardQuery("AND b.user_id = ?3").c_str());
@@ -222,17 +222,11 @@ bool LoadBoard(SqliteDatabase& db, Board board, const std::string& level, uint32
         return true;
     if (!mine.Step())
         return !mine.Failed();
-    SqliteStatement ahead(db, "SELECT COUNT(*) FROM best_runs WHERE board = ?1 AND level = ?2 AND "
-                              "(k1, k2, k3, score_id) < (?3, ?4, ?5, ?6)");
-    ahead.Bind(1, int64_t{board});
-    ahead.Bind(2, level);
-    ahead.Bind(3, mine.Integer(8));
-    ahead.Bind(4, mine.Integer(9));
-    ahead.Bind(5, mine.Integer(10));
-    ahead.Bind(6, mine.Integer(0));
-    if (!ahead.Step())
+    const auto ahead =
+        ranks.Ahead(board, level, {mine.Integer(8), mine.Integer(9), mine.Integer(10), mine.Integer(0)});
+    if (!ahead)
         return false;
-    rank = U32(ahead.Integer(0) + 1);
+    rank = *ahead + 1;
     own.push_back(ReadScore(mine, rank));
     return true;
 }
@@ -248,23 +242,64 @@ bool CatchUp(SqliteDatabase& db)
     return (!runs || db.Execute(kCatchUpRuns)) && db.Execute(kCatchUpRest) && transaction.Commit();
 }
 
-// Keeps the run as the player's best of the board when it beats the one kept; true when it went well.
-bool KeepBest(SqliteDatabase& db, Board board, const NewScore& score, int64_t scoreId)
+// A player's best entry of a board, before and after a run.
+struct BestMove
 {
+    Board board;
+    std::optional<BoardRanks::Key> old;
+    BoardRanks::Key now;
+};
+
+// Keeps the run as the player's best of the board when it is their first or beats the one kept; the move
+// when it was kept. False on a database failure.
+bool KeepBest(SqliteDatabase& db, Board board, const NewScore& score, int64_t scoreId,
+              std::vector<BestMove>& moves)
+{
+    SqliteStatement kept(db, "SELECT k1, k2, k3, score_id FROM best_runs WHERE board = ?1 AND level = ?2 AND "
+                             "user_id = ?3");
+    kept.Bind(1, int64_t{board});
+    kept.Bind(2, score.level);
+    kept.Bind(3, int64_t{score.userId});
+    std::optional<BoardRanks::Key> old;
+    if (kept.Step())
+        old = BoardRanks::Key{kept.Integer(0), kept.Integer(1), kept.Integer(2), kept.Integer(3)};
+    if (kept.Failed())
+        return false;
     const BoardKeys keys = KeysOf(board, score.score1, score.score2, score.time);
-    SqliteStatement upsert(db, "INSERT INTO best_runs (board, level, user_id, k1, k2, k3, score_id) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-                               "ON CONFLICT (board, level, user_id) DO UPDATE SET k1 = excluded.k1, "
-                               "k2 = excluded.k2, k3 = excluded.k3, score_id = excluded.score_id "
-                               "WHERE (excluded.k1, excluded.k2, excluded.k3) < (k1, k2, k3)");
-    upsert.Bind(1, int64_t{board});
-    upsert.Bind(2, score.level);
-    upsert.Bind(3, int64_t{score.userId});
-    upsert.Bind(4, keys.k1);
-    upsert.Bind(5, keys.k2);
-    upsert.Bind(6, keys.k3);
-    upsert.Bind(7, scoreId);
-    return upsert.Run();
+    // A later run never wins a full tie.
+    if (old && std::tuple{keys.k1, keys.k2, keys.k3} >=
+                   std::tuple{std::get<0>(*old), std::get<1>(*old), std::get<2>(*old)})
+        return true;
+    SqliteStatement keep(db, old ? "UPDATE best_runs SET k1 = ?4, k2 = ?5, k3 = ?6, score_id = ?7 "
+                                   "WHERE board = ?1 AND level = ?2 AND user_id = ?3"
+                                 : "INSERT INTO best_runs (board, level, user_id, k1, k2, k3, score_id) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    keep.Bind(1, int64_t{board});
+    keep.Bind(2, score.level);
+    keep.Bind(3, int64_t{score.userId});
+    keep.Bind(4, keys.k1);
+    keep.Bind(5, keys.k2);
+    keep.Bind(6, keys.k3);
+    keep.Bind(7, scoreId);
+    if (!keep.Run())
+        return false;
+    moves.push_back({board, old, {keys.k1, keys.k2, keys.k3, scoreId}});
+    return true;
+}
+
+// Every entry of a board, for holding its ranks.
+std::optional<std::vector<BoardRanks::Key>> BoardEntries(SqliteDatabase& db, Board board,
+                                                         const std::string& level)
+{
+    SqliteStatement select(db, "SELECT k1, k2, k3, score_id FROM best_runs WHERE board = ?1 AND level = ?2");
+    select.Bind(1, int64_t{board});
+    select.Bind(2, level);
+    std::vector<BoardRanks::Key> keys;
+    while (select.Step())
+        keys.emplace_back(select.Integer(0), select.Integer(1), select.Integer(2), select.Integer(3));
+    if (select.Failed())
+        return std::nullopt;
+    return keys;
 }
 } // namespace
 
@@ -462,14 +497,11 @@ ScoreOutcome ServiceStore::AddScore(const NewScore& score, const std::string& se
         return ScoreOutcome::Failed;
     const int64_t scoreId = db.LastInsertId();
 
-    // A player's first run of the level adds them to its players.
-    SqliteStatement known(db, "SELECT 1 FROM best_runs WHERE board = 0 AND level = ?1 AND user_id = ?2");
-    known.Bind(1, score.level);
-    known.Bind(2, int64_t{score.userId});
-    const bool newPlayer = !known.Step();
-    if (known.Failed())
+    std::vector<BestMove> moves;
+    if (!KeepBest(db, kGrades, score, scoreId, moves) || !KeepBest(db, kSpeed, score, scoreId, moves))
         return ScoreOutcome::Failed;
-    if (newPlayer)
+    // A player's first run of the level adds them to its players.
+    if (!moves.empty() && !moves.front().old)
     {
         SqliteStatement count(db, "INSERT INTO level_players (level, players) VALUES (?1, 1) "
                                   "ON CONFLICT (level) DO UPDATE SET players = players + 1");
@@ -477,9 +509,11 @@ ScoreOutcome ServiceStore::AddScore(const NewScore& score, const std::string& se
         if (!count.Run())
             return ScoreOutcome::Failed;
     }
-    if (!KeepBest(db, kGrades, score, scoreId) || !KeepBest(db, kSpeed, score, scoreId) ||
-        !transaction.Commit())
+    if (!transaction.Commit())
         return ScoreOutcome::Failed;
+    // Still under the write lock: held boards move in the order the runs were stored.
+    for (const BestMove& move : moves)
+        ranks_.Move(move.board, score.level, move.old, move.now);
     replayId = U32(newReplayId);
     return ScoreOutcome::Stored;
 }
@@ -490,11 +524,23 @@ std::optional<ServiceScoreLists> ServiceStore::LoadScoreLists(const std::string&
     auto db = connections_.Borrow();
     if (!db)
         return std::nullopt;
+    // A board's ranks are held from the first rank asked for. They are read under the write lock, so that
+    // no run is stored between reading and holding them; runs stored later move them (a rank may count a
+    // run that this list's snapshot does not show yet).
+    for (const Board board : {kGrades, kSpeed})
+    {
+        if (userId == 0 || ranks_.Held(board, level))
+            continue;
+        std::lock_guard guard(writeLock_);
+        if (!ranks_.Hold(board, level, [&] { return BoardEntries(*db, board, level); }))
+            return std::nullopt;
+    }
     Transaction snapshot(db.get(), false);
     ServiceScoreLists lists;
     if (!snapshot.Open() ||
-        !LoadBoard(*db, kGrades, level, userId, listSize, lists.ss, lists.ssUser, lists.rankSs) ||
-        !LoadBoard(*db, kSpeed, level, userId, listSize, lists.speed, lists.speedUser, lists.rankSpeed))
+        !LoadBoard(*db, ranks_, kGrades, level, userId, listSize, lists.ss, lists.ssUser, lists.rankSs) ||
+        !LoadBoard(*db, ranks_, kSpeed, level, userId, listSize, lists.speed, lists.speedUser,
+                   lists.rankSpeed))
         return std::nullopt;
     SqliteStatement count(*db, "SELECT players FROM level_players WHERE level = ?1");
     count.Bind(1, level);

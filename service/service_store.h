@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/board_ranks.h"
 #include "service/sqlite_pool.h"
 
 #include <cstdint>
@@ -139,6 +140,7 @@ private:
     std::optional<ServiceAccount> FindAccountBy(const char* column, const BindKey& bind);
 
     SqlitePool connections_;
+    BoardRanks ranks_;
     // SQLite lets one connection write at a time; waiting here costs less than its busy retries.
     std::mutex writeLock_;
     std::string error_;

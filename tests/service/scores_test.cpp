@@ -282,9 +282,13 @@ TEST_F(ServiceScoresTest, AFileFromBeforeTheBestRunsWereKeptIsBroughtUpToDate)
     EXPECT_THAT(Names(mine.lists[2]), ElementsAre("ben#1@600", "ann#2@700"));
     EXPECT_THAT(Names(mine.lists[3]), ElementsAre("ben#1@600"));
     EXPECT_EQ(mine.total, 2u);
+    // Ann's faster run moves Ben down the speed list that his own ranks were read from.
     EXPECT_THAT(Submit(ann, "downhill", {5, 5, 500}), StartsWith("0_"));
     EXPECT_EQ(Submit(ben, "downhill", {5, 5, 500}), "7_Not logged in.");
-    EXPECT_THAT(Names(Scores("downhill").lists[0]), ElementsAre("ann#1@500", "ben#2@600"));
+    const ScoreLists after = Scores("downhill", {{"user", std::to_string(ben.id)}});
+    EXPECT_THAT(Names(after.lists[0]), ElementsAre("ann#1@500", "ben#2@600"));
+    EXPECT_THAT(Names(after.lists[3]), ElementsAre("ben#2@600"));
+    EXPECT_EQ(after.rankSpeed, 2u);
 }
 
 // The service knows a level by the hash of its file, as the engine that loaded it does.
