@@ -9,8 +9,50 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
+// Script helpers that answer one "name=value" line per value, so that a failure names each value that
+// differs.
+constexpr const char* kNamed = R"(
+    string named(const string &in name, const string &in value) { return name + "=" + value + "\n"; }
+    string named(const string &in name, int64 value) { return named(name, "" + value); }
+    string named(const string &in name, double value) { return named(name, "" + value); }
+    string named(const string &in name, bool value) { return named(name, value ? "true" : "false"); }
+)";
+
+void ExpectValues(const std::string& answer, const std::vector<std::pair<std::string, std::string>>& expected)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(answer);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t equals = line.find('=');
+        ASSERT_NE(equals, std::string::npos) << "not a named value: " << answer;
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    for (const auto& [name, value] : expected)
+    {
+        const auto found = values.find(name);
+        if (found == values.end())
+        {
+            ADD_FAILURE() << name << ": missing from the answer";
+            continue;
+        }
+        EXPECT_EQ(found->second, value) << name;
+        values.erase(found);
+    }
+    for (const auto& [name, value] : values)
+    {
+        ADD_FAILURE() << name << ": answered but not expected (" << value << ")";
+    }
+}
+
 void RegisterWorld(AngelScript::asIScriptEngine* engine)
 {
     RegisterRenderSceneApi(engine);
@@ -40,7 +82,7 @@ TEST_F(SceneApi, RegistersEveryDeclarationCleanly)
 
 TEST_F(SceneApi, TilesAndStatsComeBackByValue)
 {
-    EXPECT_EQ(script_.Text(R"(
+    ExpectValues(script_.Text(std::string(kNamed) + R"(
         string test()
         {
             qo_scene@ s = qo_scene(21, 25, "level");
@@ -48,50 +90,90 @@ TEST_F(SceneApi, TilesAndStatsComeBackByValue)
             s.set_tile(2, 3, 19, true, 17, 2, 9, 4);
             tile_info t = s.get_tile(2, 3, 19);
             tile_info empty = s.get_tile(2, 4, 19);
-            string r = (t.is_solid() ? "solid " : "empty ") + t.angle + " " + t.get_offset() + " " + t.sprite_set + " "
-                     + t.sprite_tile + " " + t.sprite_palette + " " + t.sprite_data + " " + (t.edge_priority ? "p" : "-")
-                     + " " + (empty.is_solid() ? "solid" : "empty") + " " + empty.get_angle();
+            string r = named("solid", t.is_solid()) + named("angle", t.angle) + named("offset", t.get_offset())
+                     + named("sprite_set", t.sprite_set) + named("sprite_tile", t.sprite_tile)
+                     + named("sprite_palette", t.sprite_palette) + named("sprite_data", t.sprite_data)
+                     + named("edge_priority", t.edge_priority) + named("empty solid", empty.is_solid())
+                     + named("empty angle", empty.get_angle());
             t.sprite_tile = 3;
             t.set_sprite_palette(1);
             s.set_tile(5, 3, 19, t);
             tile_info u = s.get_tile(5, 3, 19);
-            r += " / " + u.sprite_tile + " " + u.sprite_palette + " " + u.get_sprite_set();
+            r += named("copy sprite_tile", u.sprite_tile) + named("copy sprite_palette", u.sprite_palette)
+               + named("copy sprite_set", u.get_sprite_set());
             level_stats stats = s.get_level_stats(0);
-            r += " / " + stats.filth_count + " " + stats.enemy_count_total + " " + stats.tile_edge_count;
+            r += named("filth_count", stats.filth_count) + named("enemy_count_total", stats.enemy_count_total)
+               + named("tile_edge_count", stats.tile_edge_count);
             return r;
         }
     )"),
-              "solid 45 0 2 9 4 2370 - empty 0 / 3 1 2 / 0 0 0");
+                 {{"solid", "true"},
+                  {"angle", "45"},
+                  {"offset", "0"},
+                  {"sprite_set", "2"},
+                  {"sprite_tile", "9"},
+                  {"sprite_palette", "4"},
+                  {"sprite_data", "2370"},
+                  {"edge_priority", "false"},
+                  {"empty solid", "false"},
+                  {"empty angle", "0"},
+                  {"copy sprite_tile", "3"},
+                  {"copy sprite_palette", "1"},
+                  {"copy sprite_set", "2"},
+                  {"filth_count", "0"},
+                  {"enemy_count_total", "0"},
+                  {"tile_edge_count", "0"}});
 }
 
 TEST_F(SceneApi, CameraLayersStarsAndSubScenesFromScripts)
 {
-    EXPECT_EQ(script_.Text(R"(
+    ExpectValues(script_.Text(std::string(kNamed) + R"(
         string test()
         {
             qo_scene@ s = qo_scene(21, 25, "");
             camera c = s.camera;
-            string r = c.x + " " + c.y + " " + c.zoom + " " + c.rotation;
+            string r = named("camera x", c.x) + named("camera y", c.y) + named("camera zoom", c.zoom)
+                     + named("camera rotation", c.rotation);
             c.x = 10; c.zoom = 2;
             s.set_camera(c);
-            r += " / " + s.get_camera().x + " " + s.camera.zoom;
+            r += named("set camera x", s.get_camera().x) + named("set camera zoom", s.camera.zoom);
             s.set_layer_scale(3, 0.5f);
             s.layer_scale[4] = 2;
-            r += " / " + s.get_layer_scale(3) + " " + s.layer_scale[4] + " " + s.layer_scale[99];
+            r += named("layer 3 scale", s.get_layer_scale(3)) + named("layer 4 scale", s.layer_scale[4])
+               + named("layer 99 scale", s.layer_scale[99]);
             s.star_scale_top = 0.75f;
-            r += " / " + s.get_star_scale_top();
-            r += " / " + s.filth_change_count + " " + s.get_filth_change_index(-1) + " " + s.get_filth_change_position(0).x;
+            r += named("star_scale_top", s.get_star_scale_top());
+            r += named("filth_change_count", s.filth_change_count)
+               + named("filth_change_index -1", s.get_filth_change_index(-1))
+               + named("filth_change_position 0", s.get_filth_change_position(0).x);
             qo_render_scene@ rs = s.render_scene;
-            r += " / " + (rs is null ? "no render scene" : "render scene");
-            r += " " + (s.get_audio_scene() is null ? "no audio" : "audio");
-            r += " " + (s.fluid_wind is null ? "no wind" : "wind");
+            r += named("render scene", !(rs is null));
+            r += named("audio scene", !(s.get_audio_scene() is null));
+            r += named("wind", !(s.fluid_wind is null));
             qo_scene@ full = qo_scene(21, 25, "level");
-            r += " " + (full.get_fluid_wind() is null ? "no wind" : "wind");
-            r += " / " + s.get_segment_level_uid(0, 0);
+            r += named("full level wind", !(full.get_fluid_wind() is null));
+            r += named("segment level uid", s.get_segment_level_uid(0, 0));
             return r;
         }
     )"),
-              "0 0 1 0 / 10 2 / 0.5 2 0 / 0.75 / 0 0 0 / render scene no audio no wind wind / 0");
+                 {{"camera x", "0"},
+                  {"camera y", "0"},
+                  {"camera zoom", "1"},
+                  {"camera rotation", "0"},
+                  {"set camera x", "10"},
+                  {"set camera zoom", "2"},
+                  {"layer 3 scale", "0.5"},
+                  {"layer 4 scale", "2"},
+                  {"layer 99 scale", "0"},
+                  {"star_scale_top", "0.75"},
+                  {"filth_change_count", "0"},
+                  {"filth_change_index -1", "0"},
+                  {"filth_change_position 0", "0"},
+                  {"render scene", "true"},
+                  {"audio scene", "false"},
+                  {"wind", "false"},
+                  {"full level wind", "true"},
+                  {"segment level uid", "0"}});
 }
 
 TEST_F(SceneApi, SegmentLevelUidsFromScripts)
@@ -111,25 +193,44 @@ TEST_F(SceneApi, SegmentLevelUidsFromScripts)
 
 TEST_F(SceneApi, FilthFromScriptsComesBackByValueThroughEveryOverload)
 {
-    EXPECT_EQ(script_.Text(R"(
+    ExpectValues(script_.Text(std::string(kNamed) + R"(
         string sides(tile_filth f) { return f.top + "" + f.bottom + f.left + f.right; }
         string test()
         {
             qo_scene@ s = qo_scene(21, 25, "level");
             s.update();
             s.set_tile(2, 2, 19, true, 0, 1, 1, 0);
-            string r = s.set_tile_filth(2, 2, false, false, 1, 2, 3, 4) + " " + sides(s.get_tile_filth(2, 2));
-            r += " " + s.set_tile_filth(2, 2, 5, true, true, true, false, false, true) + " " + sides(s.get_tile_filth(2, 2));
-            r += " " + s.get_filth_change_count() + " " + s.get_filth_change_index(0) + " " + s.filth_change_position[0].x;
+            string r = named("four sides changed", s.set_tile_filth(2, 2, false, false, 1, 2, 3, 4))
+                     + named("four sides", sides(s.get_tile_filth(2, 2)));
+            r += named("flagged changed", s.set_tile_filth(2, 2, 5, true, true, true, false, false, true))
+               + named("flagged sides", sides(s.get_tile_filth(2, 2)));
+            r += named("change count", s.get_filth_change_count())
+               + named("change index 0", s.get_filth_change_index(0))
+               + named("change position 0", s.filth_change_position[0].x);
             // A floor below a throw straight down, all sides and the top alone.
             s.set_tile(2, 8, 19, true, 0, 1, 1, 0);
-            r += " " + s.project_tile_filth(120, 200, 48, 48, 2, 180, 300, 30, false, false) + " " + s.get_tile_filth(2, 8).top;
-            r += " " + s.project_tile_filth(120, 200, 48, 48, 3, 180, 300, 30, true, true, false, true, true, true);
-            r += " " + s.get_filth_change_count();
-            return r + " " + sides(s.get_tile_filth(-1000, 5)) + " " + sides(qo_scene(21, 25, "").get_tile_filth(2, 2));
+            r += named("projected", s.project_tile_filth(120, 200, 48, 48, 2, 180, 300, 30, false, false))
+               + named("projected top", s.get_tile_filth(2, 8).top);
+            r += named("projected flagged",
+                       s.project_tile_filth(120, 200, 48, 48, 3, 180, 300, 30, true, true, false, true, true, true));
+            r += named("projected change count", s.get_filth_change_count());
+            return r + named("outside the window", sides(s.get_tile_filth(-1000, 5)))
+                 + named("scene without a level", sides(qo_scene(21, 25, "").get_tile_filth(2, 2)));
         }
     )"),
-              "4 1234 2 5235 4 1 96 1 2 0 0 0000 0000");
+                 {{"four sides changed", "4"},
+                  {"four sides", "1234"},
+                  {"flagged changed", "2"},
+                  {"flagged sides", "5235"},
+                  {"change count", "4"},
+                  {"change index 0", "1"},
+                  {"change position 0", "96"},
+                  {"projected", "1"},
+                  {"projected top", "2"},
+                  {"projected flagged", "0"},
+                  {"projected change count", "0"},
+                  {"outside the window", "0000"},
+                  {"scene without a level", "0000"}});
 }
 
 TEST_F(SceneApi, LevelControlFromScripts)
