@@ -5,6 +5,8 @@
 #include "world/scene/scene.h"
 #include "world/scene/scene_api.h"
 
+#include "tests/world/entity_class.h"
+
 #include <angelscript.h>
 #include <benchmark/benchmark.h>
 
@@ -16,12 +18,7 @@ namespace
 {
 using namespace AngelScript;
 
-constexpr const char* kSource = R"(
-class thing : entity_base
-{
-    qo_entity@ self; int spare; float x; float y; float r; int l; int a; int b; bool f;
-    thing(float px, float py) { x = px; y = py; @self = qo_entity(this); }
-}
+const std::string kSource = EntityClass("thing", "", "float px, float py", "x = px; y = py;") + R"(
 void populate(qo_scene@ s, int perSegment)
 {
     s.update();
@@ -53,7 +50,7 @@ public:
         RegisterEntityApi(engine_);
         RegisterSceneApi(engine_);
         asIScriptModule* module = engine_->GetModule("bench", asGM_ALWAYS_CREATE);
-        module->AddScriptSection("bench", kSource);
+        module->AddScriptSection("bench", kSource.c_str());
         module->Build();
         qo_scene::Services services;
         services.engine = engine_;

@@ -411,13 +411,10 @@ TEST_F(EntityWorld, PropsAreStoredOnceWhereTheyLie)
 TEST_F(EntityWorld, ReleasingTheSceneLeavesNoEntityAlive)
 {
     // Entities in every list and segment, held by scripts that also hold the scene: one large cycle.
-    ASSERT_TRUE(script_.Compile(std::string(kThingSource) + R"(
-        class holder : entity_base
-        {
-            qo_entity@ self; int spare; float x = 100; float y = 100; float r; int l; int a; int b; bool f;
-            qo_scene@ scene;
-            holder(qo_scene@ s) { @scene = s; @self = qo_entity(this); }
-        }
+    ASSERT_TRUE(script_.Compile(
+        kThingSource +
+        EntityClass("holder", "    qo_scene@ scene;", "qo_scene@ s", "@scene = s; x = 100; y = 100;") +
+        R"(
         void populate(qo_scene@ s)
         {
             s.update();

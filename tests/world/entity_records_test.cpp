@@ -19,25 +19,13 @@ using namespace AngelScript;
 namespace
 {
 // Entity classes in the script dialect. Each constructor counts itself, so a test sees what a reader built.
-constexpr const char* kSource = R"(
-int built = 0;
-// Off: the class leaves the persist flag to whoever adds the entity, as many game classes do.
-bool constructor_persists = true;
-class enemy_wolf : entity_base
-{
-    qo_entity@ self;
-    int spare;
-    float x;
-    float y;
-    float rotation;
-    int layer;
-    int face;
-    int face_v;
-    bool flip;
-    persist int life_max;
-    persist string name;
-    enemy_wolf() { built++; @self = qo_entity(this); if (constructor_persists) self.set_stream_persist(true); }
-}
+const std::string kSource = "int built = 0;\n"
+                            "// Off: the class leaves the persist flag to whoever adds the entity, as many game "
+                            "classes do.\n"
+                            "bool constructor_persists = true;\n" +
+                            EntityClass("enemy_wolf", "    persist int life_max;\n    persist string name;", "",
+                                        "built++; if (constructor_persists) self.set_stream_persist(true);") +
+                            R"(
 class lamp
 {
     int spare0; int spare; float x; float y; float rotation; int layer; int face; int face_v; bool flip;

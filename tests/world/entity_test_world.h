@@ -2,8 +2,8 @@
 
 // Header-only: every .cpp in this folder is a test program of its own.
 //
-// A real script engine with the world registered, a script entity class ("thing": the entity in property
-// 0, x and y in properties 2 and 3), and a full-level scene driven from C++.
+// A real script engine with the world registered, a script entity class "thing" made at a position, and a
+// full-level scene driven from C++.
 
 #include "audio/audio_scene_api.h"
 #include "graphics/render_scene_api.h"
@@ -13,6 +13,7 @@
 #include "world/scene/scene_api.h"
 
 #include "tests/support/script_test_engine.h"
+#include "tests/world/entity_class.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,8 @@ inline void RegisterWorld(AngelScript::asIScriptEngine* engine)
     RegisterSceneApi(engine);
 }
 
-inline constexpr const char* kThingSource = R"(
-class thing : entity_base
-{
-    qo_entity@ self;
-    int spare;
-    float x;
-    float y;
-    float rotation;
-    int layer;
-    int face;
-    int face_v;
-    bool flip;
-    thing(float px, float py) { x = px; y = py; @self = qo_entity(this); }
-}
+inline const std::string kThingSource =
+    EntityClass("thing", "", "float px, float py", "x = px; y = py;") + R"(
 qo_entity@ make(float x, float y) { thing t(x, y); return t.self; }
 void fill(qo_scene@ s, int count, bool streamed)
 {
