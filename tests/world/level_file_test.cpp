@@ -168,6 +168,18 @@ TEST_F(LevelFile, SavedLoadedAndSavedAgainIsByteIdentical)
         scene->levelPicture = picture;
         SaveLevel(*scene);
     }
+    {
+        // A new level saves the scene's starting words and reads them back.
+        TestScene fresh("fresh");
+        SaveLevel(*fresh);
+    }
+    ASSERT_FALSE(folder_.Bytes("content/levels2/fresh").empty());
+    TestScene fresh("fresh");
+    EXPECT_EQ(fresh->levelValueA, 1u);
+    EXPECT_EQ(fresh->nextEntityUid, 11u);
+    EXPECT_EQ(fresh->nextPropId, 111u);
+    EXPECT_EQ(fresh->levelLocation, LevelLocation::Game);
+
     const std::vector<uint8_t> first = folder_.Bytes("content/levels2/round");
     ASSERT_GT(first.size(), 60u);
     EXPECT_EQ(std::string(first.begin(), first.begin() + 6), "VX_LVL");

@@ -508,6 +508,24 @@ TEST_F(SceneDrawingTest, StarsNeedTheirSpriteNearZoomAndAScale)
     drawing->DrawStars(1, 0);
     EXPECT_EQ(QueuedCount(), 0u);
 
+    // Each scale alone draws stars: the top, middle and bottom of the view are scaled separately.
+    const auto drawnWith = [&](float top, float middle, float bottom, float gradientMiddle)
+    {
+        Clear();
+        scene->set_star_scale_top(top);
+        scene->set_star_scale_middle(middle);
+        scene->set_star_scale_bottom(bottom);
+        scene->set_star_gradient_middle(gradientMiddle);
+        drawing->DrawStars(1, 0);
+        return QueuedCount();
+    };
+    EXPECT_GT(drawnWith(1.0f, 0.0f, 0.0f, 0.5f), 0u) << "top alone";
+    EXPECT_GT(drawnWith(0.0f, 1.0f, 0.0f, 0.5f), 0u) << "middle alone";
+    EXPECT_GT(drawnWith(0.0f, 0.0f, 1.0f, 0.5f), 0u) << "bottom alone";
+    // The top scale fades out by the gradient's middle: moved down the view, it reaches more stars.
+    EXPECT_GT(drawnWith(1.0f, 0.0f, 0.0f, 0.9f), drawnWith(1.0f, 0.0f, 0.0f, 0.1f)) << "gradient middle";
+
+    Clear();
     scene->set_star_scale_top(1.0f);
     LookAt(0.0f, 0.0f, 0.1f);
     drawing->DrawStars(1, 0);

@@ -30,24 +30,6 @@ private:
     qo_scene* scene_;
 };
 
-TEST(Scene, DefaultsOfANewScene)
-{
-    Scene scene("level");
-    const camera view = scene->get_camera();
-    EXPECT_EQ(view.x, 0.0f);
-    EXPECT_EQ(view.y, 0.0f);
-    EXPECT_EQ(view.zoom, 1.0f);
-    EXPECT_EQ(view.rotation, 0.0f);
-    EXPECT_EQ(scene->levelValueA, 1u);
-    EXPECT_EQ(scene->nextEntityUid, 11u);
-    EXPECT_EQ(scene->nextPropId, 111u);
-    EXPECT_EQ(scene->levelLocation, LevelLocation::Game);
-    EXPECT_EQ(scene->levelName, "level");
-    EXPECT_EQ(scene->GetRefCount(), 1);
-    EXPECT_NE(scene->Segments(), nullptr);
-    EXPECT_EQ(scene->get_filth_change_count(), 0);
-}
-
 TEST(Scene, AnEmptyNameMakesALevelLessSceneThatAnswersNeutrally)
 {
     Scene level("level");
@@ -66,6 +48,7 @@ TEST(Scene, AnEmptyNameMakesALevelLessSceneThatAnswersNeutrally)
     EXPECT_EQ(summary->get_fluid_wind(), nullptr);
     EXPECT_EQ(summary->GetReplay(), nullptr);
     EXPECT_NE(level->GetReplay(), nullptr);
+    EXPECT_NE(level->Segments(), nullptr);
 }
 
 TEST(Scene, TheLastNamedSceneIsCurrentUntilItGoes)
@@ -86,6 +69,16 @@ TEST(Scene, TheLastNamedSceneIsCurrentUntilItGoes)
 TEST(Scene, CameraPositionsMapToSegmentColumns)
 {
     Scene scene("level");
+    // A new scene looks at the origin, unzoomed and unturned, so its window is centred on segment 0.
+    const camera start = scene->get_camera();
+    EXPECT_EQ(start.x, 0.0f);
+    EXPECT_EQ(start.y, 0.0f);
+    EXPECT_EQ(start.zoom, 1.0f);
+    EXPECT_EQ(start.rotation, 0.0f);
+    scene->update();
+    EXPECT_EQ(scene->Segments()->X0() + 15, 0);
+    EXPECT_EQ(scene->Segments()->Y0() + 15, 0);
+
     struct Case
     {
         float x;
@@ -166,22 +159,10 @@ TEST(Scene, LayerScaleSetsTheParallaxOfBackdropLayersOnly)
     EXPECT_EQ(scene->RenderScene()->Layer(2).fog, 5u);
 }
 
-TEST(Scene, StarSettingsAreFourSeparateValues)
-{
-    Scene scene("");
-    scene->set_star_scale_top(1.5f);
-    scene->set_star_scale_middle(2.5f);
-    scene->set_star_scale_bottom(3.5f);
-    scene->set_star_gradient_middle(0.25f);
-    EXPECT_EQ(scene->get_star_scale_top(), 1.5f);
-    EXPECT_EQ(scene->get_star_scale_middle(), 2.5f);
-    EXPECT_EQ(scene->get_star_scale_bottom(), 3.5f);
-    EXPECT_EQ(scene->get_star_gradient_middle(), 0.25f);
-}
-
 TEST(Scene, TheFilthChangeListKeepsTheFirst128)
 {
     Scene scene("level");
+    EXPECT_EQ(scene->get_filth_change_count(), 0);
     for (int32_t i = 1; i <= 130; ++i)
     {
         scene->RecordFilthChange(i, {float(i), -float(i)});
