@@ -160,7 +160,6 @@ public:
     // Null for a scene without a level.
     SegmentManager* Segments() const { return segments_.get(); }
     qo_render_scene* RenderScene() const { return renderScene_.get(); }
-    qo_audio_scene* AudioScene() const { return audioScene_.get(); }
     qo_fluid* Fluid() const { return fluid_.get(); }
     // The level's replay; null for a scene without a level.
     Replay* GetReplay() const { return replay_.get(); }
@@ -215,7 +214,7 @@ private:
     uint32_t layerCount_ = 1;
     std::vector<uint32_t> layerTileSize_;
     std::vector<uint32_t> layerSegmentSize_;
-    int32_t ringSize_ = 32;
+    int32_t ringSize_ = SegmentManager::kDefaultRingSize;
 
     std::unique_ptr<SegmentManager> segments_;
     std::unique_ptr<Replay> replay_;

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr uint32_t kEntityListCapacity = 4096;
-constexpr int32_t kSegmentMargin = 16;
 
 bool Contains(const std::vector<qo_entity*>& list, const qo_entity* entity)
 {
@@ -372,8 +371,7 @@ void qo_scene::PrepareListedAndNearby(bool testPosition)
     {
         return;
     }
-    // The 8 x 8 segments around the camera.
-    constexpr int32_t inset = 12;
+    const int32_t inset = segments_->NearbyInset();
     for (int32_t x = segments_->X0() + inset; x <= segments_->X1() - inset; ++x)
     {
         for (int32_t y = segments_->Y0() + inset; y <= segments_->Y1() - inset; ++y)

@@ -27,9 +27,12 @@ constexpr int32_t PositiveMod(int32_t value, int32_t divisor)
 // and values beyond the grid are clamped, so no conversion ever leaves the integer range.
 int32_t TruncateWorld(float value);
 
+// Segments keep what moves past their edge by a little before handing it on, so that something on a
+// border does not change segments every frame.
+inline constexpr int32_t kSegmentMargin = 16;
+
 // Whether (x, y) lies in the square of cell (cellX, cellY), `size` units wide, grown by `margin` on every
-// side, edges included. Segments keep what moves past their edge by a little (16 units) before handing it
-// on, so that something on a border does not change segments every frame.
+// side, edges included.
 inline bool InsideSquare(float x, float y, int32_t cellX, int32_t cellY, int32_t size, int32_t margin)
 {
     const float left = float(cellX) * float(size) - float(margin);
@@ -49,6 +52,16 @@ constexpr int32_t RingSlotOf(int32_t x, int32_t y, int32_t n)
 constexpr uint32_t BlockKey(int32_t blockX, int32_t blockY)
 {
     return uint32_t(uint16_t(blockX)) << 16 | uint16_t(blockY);
+}
+
+// The block coordinates a BlockKey was made from.
+struct BlockCoordinates
+{
+    int32_t x, y;
+};
+constexpr BlockCoordinates BlockOfKey(uint32_t key)
+{
+    return {int16_t(key >> 16), int16_t(key & 0xFFFF)};
 }
 
 // Slot of a segment in a block's 16 x 16 table, row by row.

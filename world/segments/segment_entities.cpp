@@ -5,12 +5,6 @@
 
 #include <angelscript.h>
 
-namespace
-{
-// Entities keep their segment until they are this far outside it.
-constexpr int32_t kSegmentMargin = 16;
-} // namespace
-
 void SegmentManager::HandOverEntities(SegmentData& segment)
 {
     if (scene_ == nullptr)
@@ -71,15 +65,16 @@ void SegmentManager::RemoveBorderEntities()
             }
         }
     };
-    for (int32_t x = x0_ + 3; x <= x1_ - 3; ++x)
+    // The rows take the corners; the columns run between them.
+    for (int32_t x = x0_ + kBorderInset; x <= x1_ - kBorderInset; ++x)
     {
-        removeFrom(x, y0_ + 3);
-        removeFrom(x, y1_ - 3);
+        removeFrom(x, y0_ + kBorderInset);
+        removeFrom(x, y1_ - kBorderInset);
     }
-    for (int32_t y = y0_ + 4; y <= y1_ - 4; ++y)
+    for (int32_t y = y0_ + kBorderInset + 1; y <= y1_ - kBorderInset - 1; ++y)
     {
-        removeFrom(x0_ + 3, y);
-        removeFrom(x1_ - 3, y);
+        removeFrom(x0_ + kBorderInset, y);
+        removeFrom(x1_ - kBorderInset, y);
     }
 }
 

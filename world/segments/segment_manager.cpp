@@ -121,9 +121,9 @@ void SegmentManager::Update(int32_t cameraX, int32_t cameraY)
     {
         PrepareNewSegment(*segment);
     }
-    for (int32_t x = x0_ + 3; x <= x1_ - 3; ++x)
+    for (int32_t x = x0_ + kBorderInset; x <= x1_ - kBorderInset; ++x)
     {
-        for (int32_t y = y0_ + 3; y <= y1_ - 3; ++y)
+        for (int32_t y = y0_ + kBorderInset; y <= y1_ - kBorderInset; ++y)
         {
             if (SegmentData* segment = FindSegment(x, y))
             {
@@ -166,7 +166,7 @@ void SegmentManager::RehomeProps(SegmentData& segment)
     for (size_t i = 0; i < segment.Props().size();)
     {
         qo_prop& prop = *segment.Props()[i];
-        if (OutsideSquare(prop, segment.X(), segment.Y(), kSegmentWorldSize, 16))
+        if (OutsideSquare(prop, segment.X(), segment.Y(), kSegmentWorldSize, kSegmentMargin))
         {
             const int32_t x = FloorDiv(TruncateWorld(prop.x), kSegmentWorldSize);
             const int32_t y = FloorDiv(TruncateWorld(prop.y), kSegmentWorldSize);
@@ -350,8 +350,7 @@ void SegmentManager::MergeChangesIntoLevel()
 {
     for (auto& [key, entry] : store_.ChangeMap())
     {
-        const int32_t bx = int16_t(key >> 16);
-        const int32_t by = int16_t(key & 0xFFFF);
+        const auto [bx, by] = BlockOfKey(key);
         LevelSegment* changes = store_.FindChangeBlock(bx, by);
         for (int32_t slot = 0; slot < kBlockSlots; ++slot)
         {
@@ -446,7 +445,8 @@ level_stats SegmentManager::GetLevelStats()
         {
             AddHeaderCounters(block->Slot(slot), total);
         }
-        LevelSegment* changes = store_.FindChangeBlock(int16_t(key >> 16), int16_t(key & 0xFFFF));
+        const BlockCoordinates at = BlockOfKey(key);
+        LevelSegment* changes = store_.FindChangeBlock(at.x, at.y);
         if (changes == nullptr)
         {
             continue;

@@ -32,8 +32,15 @@ struct level_stats
 class SegmentManager
 {
 public:
+    static constexpr int32_t kDefaultRingSize = 32;
+    // The segments the scripts step and draw: the middle 8 x 8 of the window.
+    static constexpr int32_t kNearbySegments = 8;
+    // The border ring, this many segments inside the window: non-persistent entities there leave the
+    // scene, and only segments inside it re-home what moved.
+    static constexpr int32_t kBorderInset = 3;
+
     // Segments streamed in hand their entities to `scene` (none without a scene).
-    SegmentManager(uint32_t layerCount, int32_t ringSize = 32, qo_scene* scene = nullptr);
+    SegmentManager(uint32_t layerCount, int32_t ringSize = kDefaultRingSize, qo_scene* scene = nullptr);
     ~SegmentManager();
     SegmentManager(const SegmentManager&) = delete;
     SegmentManager& operator=(const SegmentManager&) = delete;
@@ -74,6 +81,8 @@ public:
     SegmentStore& Store() { return store_; }
     uint32_t LayerCount() const { return layerCount_; }
     int32_t RingSize() const { return ringSize_; }
+    // From the window's edge to the nearby segments: 12 for a ring of 32.
+    int32_t NearbyInset() const { return (ringSize_ - kNearbySegments) / 2; }
     // The window set by the last update: x0..x1, y0..y1 inclusive.
     int32_t X0() const { return x0_; }
     int32_t X1() const { return x1_; }

@@ -22,12 +22,12 @@ LevelSegment* SegmentStore::BlockOf(ChangeEntry& entry, uint32_t key)
 {
     if (!entry.block)
     {
-        entry.block = std::make_unique<LevelSegment>(int16_t(key >> 16), int16_t(key & 0xFFFF));
+        entry.block = std::make_unique<LevelSegment>(BlockOfKey(key).x, BlockOfKey(key).y);
         if (entry.stored)
         {
             ReadSegment(*entry.block, entry.stored.Data(), entry.stored.Size());
             // The key places the block, whatever the stored header claims.
-            entry.block->SetCoordinates(int16_t(key >> 16), int16_t(key & 0xFFFF));
+            entry.block->SetCoordinates(BlockOfKey(key).x, BlockOfKey(key).y);
         }
     }
     return entry.block.get();
