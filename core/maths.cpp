@@ -75,10 +75,10 @@ float PointAngle(float x1, float y1, float x2, float y2)
 
 float LengthdirX(float length, float directionDegrees)
 {
-    return std::sin(directionDegrees * 0.017453292f) * length;
+    return std::sin(directionDegrees * kDegreesToRadians) * length;
 }
 
 float LengthdirY(float length, float directionDegrees)
 {
-    return -std::cos(directionDegrees * 0.017453292f) * length;
+    return -std::cos(directionDegrees * kDegreesToRadians) * length;
 }

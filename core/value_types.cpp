@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
 } // namespace
 
 float Length(vec2 v)

@@ -116,6 +116,9 @@ float DistanceSquared(vec2 a, vec2 b);
 // Divides by the length when it exceeds 1e-7; shorter vectors stay as they are.
 void Normalise(vec2& v);
 
+// Script angles are degrees; the sines take radians.
+inline constexpr float kDegreesToRadians = 0.017453292f;
+
 // The engine's parabolic sine of an angle in radians; drawing, particles, collision and audio rely on
 // its exact values, so it is not the runtime sine.
 float FastSin(float radians);

@@ -1,5 +1,6 @@
 #include "world/collision/prop_picking.h"
 
+#include "core/value_types.h"
 #include "graphics/render_scene.h"
 #include "world/collision/collision_results.h"
 #include "world/props/prop.h"
@@ -12,7 +13,7 @@
 qo_rectangle PropViewBox(const qo_prop& prop, const qo_rectangle& sprite, const camera& view, float parallax,
                          float layerScale)
 {
-    const float radians = prop.rotation * 0.017453292f;
+    const float radians = prop.rotation * kDegreesToRadians;
     const float c = FastCos(radians);
     const float s = FastSin(radians);
     float minX = 0.0f;

@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr float kRadians = 0.017453292f;
 // Scripts can ask for any box and distance; these keep one call's work bounded (a box of 1024 x 1024
 // half-tile samples, a reach of 64 tiles), far past any throw the game makes.
 constexpr int32_t kMaxSamples = 1025;
@@ -56,8 +55,8 @@ uint32_t ProjectTileFilth(qo_scene& scene, const FilthProjection& p)
     const int32_t nx = SampleCount(p.width, size / 2.0f);
     const int32_t ny = SampleCount(p.height, size / 2.0f);
     const int32_t reach = std::clamp(int32_t(std::floor((size / 2.0f + p.distance) / size)), 1, kMaxReach);
-    const vec2 d{FastSin(p.angle * kRadians), -FastCos(p.angle * kRadians)};
-    const float coneCos = FastCos(p.cone * 0.5f * kRadians);
+    const vec2 d{FastSin(p.angle * kDegreesToRadians), -FastCos(p.angle * kDegreesToRadians)};
+    const float coneCos = FastCos(p.cone * 0.5f * kDegreesToRadians);
     const TileQuery query(segments, qo_scene::kSideCollisionFactor);
 
     // Marked sides by tile, in tile order, so that tiles are soiled in a fixed order.

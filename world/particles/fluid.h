@@ -62,7 +62,6 @@ public:
     // The current velocity, bilinear over the open cells around the point (0 when all four are solid).
     float SampleVelocityX(float gx, float gy) const { return SampleField(vx_[0], gx, gy); }
     float SampleVelocityY(float gx, float gy) const { return SampleField(vy_[0], gx, gy); }
-    float SamplePressure(float gx, float gy) const { return SampleField(pressure_[0], gx, gy); }
     // All three samples a particle needs, from one look at the corners.
     struct WindSample
     {

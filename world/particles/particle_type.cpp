@@ -6,7 +6,6 @@
 #include "world/particles/particle_sprites.h"
 
 #include <cmath>
-#include <numbers>
 
 float WithSpread(float value, float spread)
 {
@@ -45,7 +44,6 @@ std::string qo_particle_type::get_sprite_name_at(uint32_t index) const
 
 void qo_particle_type::InitParticle(Particle& p) const
 {
-    constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
     if (!spriteList.empty())
     {
         p.sprite = spriteList[static_cast<size_t>(qoRand()) % spriteList.size()];
@@ -65,7 +63,7 @@ void qo_particle_type::InitParticle(Particle& p) const
         p.scale_x = -p.scale_x;
     if (flip_y && qoRand() % 2 == 0)
         p.scale_y = -p.scale_y;
-    const float g = std::atan2(0.0f, gravity) + gravity_direction * kRadians;
+    const float g = std::atan2(0.0f, gravity) + gravity_direction * kDegreesToRadians;
     p.gravity_x = std::fabs(gravity) * FastSin(g);
     p.gravity_y = -std::fabs(gravity) * FastCos(g);
     p.friction_x = x_friction;

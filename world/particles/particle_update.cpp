@@ -9,12 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
-constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
-
 float DistanceSquared(float x, float y, const vec2& centre)
 {
     return (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
@@ -165,14 +162,14 @@ void qo_particle_engine::Spawn(const qo_particle_emitter& slot, const EmitterTyp
     Particle p;
     const float speed = WithSpread(entry.speed, entry.speed_add);
     const float a = std::atan2(0.0f, speed) +
-                    (WithSpread(entry.direction, entry.direction_add) + slot.rotation) * kRadians;
+                    (WithSpread(entry.direction, entry.direction_add) + slot.rotation) * kDegreesToRadians;
     p.vx = std::fabs(speed) * FastSin(a);
     p.vy = -std::fabs(speed) * FastCos(a);
 
     // A uniform point of the emitter's rectangle, turned about its centre by its rotation.
     const float ox = static_cast<float>(qoRand()) * slot.width / 32768.0f - slot.width / 2.0f;
     const float oy = static_cast<float>(qoRand()) * slot.height / 32768.0f - slot.height / 2.0f;
-    const float b = std::atan2(ox, oy) + slot.rotation * kRadians;
+    const float b = std::atan2(ox, oy) + slot.rotation * kDegreesToRadians;
     const float d = std::sqrt(ox * ox + oy * oy);
     p.x = slot.x + d * FastSin(b);
     p.y = slot.y - d * FastCos(b);

@@ -55,7 +55,7 @@ void TestTile(const TileCell& cell, int32_t column, int32_t row, vec2 start, vec
             continue;
         // The side's outward normal as an angle: 0 up, clockwise, as the shape table's angles.
         const float angle = std::atan2(e.y, e.x) * 57.29578f;
-        const float radians = angle * 0.017453292f;
+        const float radians = angle * kDegreesToRadians;
         if (r.x * FastSin(radians) - r.y * FastCos(radians) > 0.0f)
             continue;
         ray = {true, t, kEdgeSides[k], angle, column, row};

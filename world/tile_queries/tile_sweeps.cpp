@@ -100,7 +100,7 @@ tile_collision TileQuery::SweepVertical(float x1, float y1, float x2, float y2, 
         if (samples.Add(hit.angle, std::fabs(x - middle)))
         {
             // The surface carried along its slope to the middle of the box.
-            result.outside_y = hit.position - std::tan(hit.angle * 0.017453292f) * (x - middle);
+            result.outside_y = hit.position - std::tan(hit.angle * kDegreesToRadians) * (x - middle);
         }
     }
     samples.Finish(result);
