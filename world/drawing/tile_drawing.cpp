@@ -3,6 +3,7 @@
 #include "world/drawing/scene_drawing.h"
 #include "world/drawing/sprite_region.h"
 
+#include "core/value_types.h"
 #include "graphics/render_scene.h"
 #include "graphics/sprite_set.h"
 #include "world/scene/scene.h"
@@ -93,7 +94,7 @@ float Out(const StripArt& art, vec2 p)
 float BendSkew(int8_t bend)
 {
     const float degrees = std::clamp(float(bend), -kMaxBendDegrees, kMaxBendDegrees);
-    return std::tan(degrees * 0.017453292f);
+    return std::tan(degrees * kDegreesToRadians);
 }
 
 // Polygon of sprite coordinates covering [from, to] along the art and all of it across.
@@ -215,7 +216,7 @@ void QueueTileEdges(const Queue& q, const Sprite& sprite, const TileCell& cell, 
                    BendSkew(cell.Bend(side, 1)));
         for (int end = 0; end < 2; ++end)
         {
-            if ((cell.bytes[2] >> (2 * side + end) & 1) != 0)
+            if (cell.EndBit(side, end))
             {
                 QueueCap(q, kEdgeCapSubLayer, sprite, end == 0 ? kFirstCapFrame : kSecondCapFrame, palette,
                          kSideArt, line, end == 1);

@@ -36,6 +36,24 @@ struct TileCell
     bool EdgeBit(int side) const { return (bytes[1] >> side & 1) != 0; }
     bool CollisionBit(int side) const { return (bytes[1] >> (side + 4) & 1) != 0; }
     int8_t Bend(int side, int end) const { return int8_t(bytes[3 + 2 * side + end]); }
+    // Whether the side's edge is left open at that end (first end 0, second 1).
+    bool EndBit(int side, int end) const { return (bytes[2] >> (2 * side + end) & 1) != 0; }
+
+    void SetSideBits(int side, bool edge, bool collision)
+    {
+        bytes[1] = uint8_t(bytes[1] & ~(1 << side | 1 << (side + 4)));
+        bytes[1] = uint8_t(bytes[1] | (edge ? 1 : 0) << side | (collision ? 1 : 0) << (side + 4));
+    }
+    void SetEnd(int side, int end, bool bit, int bend)
+    {
+        const int mask = 1 << (2 * side + end);
+        bytes[2] = uint8_t(bit ? bytes[2] | mask : bytes[2] & ~mask);
+        bytes[3 + 2 * side + end] = uint8_t(int8_t(bend));
+    }
+    void ClearEndBits(int side) { bytes[2] = uint8_t(bytes[2] & ~(3 << (2 * side))); }
+    void SetSpriteSet(uint8_t value) { bytes[11] = uint8_t((bytes[11] & 0xF0) | (value & 15)); }
+    void SetSpritePalette(uint8_t value) { bytes[11] = uint8_t((bytes[11] & 0x0F) | value << 4); }
+    void SetSpriteTile(uint8_t value) { bytes[12] = value; }
 
     bool Empty() const
     {

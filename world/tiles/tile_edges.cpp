@@ -65,11 +65,8 @@ struct Ends
 
 void WriteEnds(TileCell& cell, int side, const Ends& ends, int bend0, int bend1)
 {
-    uint8_t& bits = cell.bytes[2];
-    bits = uint8_t(bits & ~(3 << (2 * side)));
-    bits = uint8_t(bits | (ends.open[0] ? 1 : 0) << (2 * side) | (ends.open[1] ? 1 : 0) << (2 * side + 1));
-    cell.bytes[3 + 2 * side] = uint8_t(int8_t(bend0));
-    cell.bytes[4 + 2 * side] = uint8_t(int8_t(bend1));
+    cell.SetEnd(side, 0, ends.open[0], bend0);
+    cell.SetEnd(side, 1, ends.open[1], bend1);
 }
 
 // The six tiles a side's upper and lower ends can join: rows `up` and `down` in the tile's column and
@@ -297,9 +294,8 @@ TileCell EdgeSideFirstStage(TileCell tile, const TileCell& neighbour, int side, 
     {
         v = 0;
     }
-    tile.bytes[1] = uint8_t(tile.bytes[1] & ~(1 << side | 1 << (side + 4)));
-    tile.bytes[1] = uint8_t(tile.bytes[1] | (v & 1) << side | (v >> 3 & 1) << (side + 4));
-    tile.bytes[2] = uint8_t(tile.bytes[2] & ~(3 << (2 * side)));
+    tile.SetSideBits(side, (v & 1) != 0, (v >> 3 & 1) != 0);
+    tile.ClearEndBits(side);
     return tile;
 }
 

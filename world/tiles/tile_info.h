@@ -23,9 +23,9 @@ struct tile_info
     uint8_t get_sprite_palette() const { return cell.SpritePalette(); }
     uint16_t get_sprite_data() const { return cell.SpriteData(); }
     bool get_edge_priority() const { return (cell.bytes[1] & 15) == 15; }
-    void set_sprite_set(uint8_t value) { cell.bytes[11] = uint8_t((cell.bytes[11] & 0xF0) | (value & 15)); }
-    void set_sprite_tile(uint8_t value) { cell.bytes[12] = value; }
-    void set_sprite_palette(uint8_t value) { cell.bytes[11] = uint8_t((cell.bytes[11] & 0x0F) | value << 4); }
+    void set_sprite_set(uint8_t value) { cell.SetSpriteSet(value); }
+    void set_sprite_tile(uint8_t value) { cell.SetSpriteTile(value); }
+    void set_sprite_palette(uint8_t value) { cell.SetSpritePalette(value); }
 };
 
 static_assert(sizeof(tile_info) == 16);

@@ -40,8 +40,3 @@ const TileShape& TileShapeOf(int shape)
 {
     return kShapes[shape >= 0 && shape < kTileShapeCount ? shape : 0];
 }
-
-const TileShape* TileShapeTable()
-{
-    return kShapes;
-}

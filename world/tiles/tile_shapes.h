@@ -21,6 +21,3 @@ inline constexpr int kTileSideEnds[4][2] = {{0, 1}, {3, 2}, {0, 3}, {1, 2}};
 // The entry of a cell's shape number. Numbers 21 to 31 fit the cell's shape field but name no shape; they
 // act as the full square.
 const TileShape& TileShapeOf(int shape);
-
-// The whole table, in shape order.
-const TileShape* TileShapeTable();
