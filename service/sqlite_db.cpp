@@ -120,8 +120,3 @@ std::string SqliteStatement::Bytes(int column) const
         return {};
     return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
 }
-
-bool SqliteStatement::IsNull(int column) const
-{
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}

@@ -58,7 +58,6 @@ public:
     int64_t Integer(int column) const;
     // Text and blob columns alike, byte for byte.
     std::string Bytes(int column) const;
-    bool IsNull(int column) const;
 
 private:
     sqlite3_stmt* statement_ = nullptr;

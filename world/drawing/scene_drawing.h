@@ -57,7 +57,6 @@ public:
     uint32_t TileSprite(uint32_t slot, uint32_t tile) const;
     uint32_t FilthSprite(uint32_t value) const { return value < kFilthEntries ? filthSprites_[value] : 0; }
     uint32_t PropSprite(const qo_prop& prop);
-    uint32_t StarSprite() const { return starSprite_; }
     float SceneTime() const { return sceneTime_; }
 
 private:
