@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > UINT32_MAX)
         return 0;
     Replay replay;
-    if (replay.ReadReplay(data, static_cast<uint32_t>(size)) == 0)
+    if (!replay.ReadReplay(data, static_cast<uint32_t>(size)))
         return 0;
     replay.StartPlayback();
     for (int step = 0; step < 300; ++step)

@@ -17,9 +17,9 @@ uint32_t LoadReplayFromRequest(Replay& replay, qo_http_request& request)
     if (!request.ParseReplay())
         return 0;
     debugStream << "Loading replay from binary\n";
-    const uint32_t result = replay.ReadReplay(request.ReplayData(), request.ReplaySize());
+    const bool loaded = replay.ReadReplay(request.ReplayData(), request.ReplaySize());
     // The reader has said what was wrong; only a replay that loaded is reported as loaded.
-    if (result != 0)
+    if (loaded)
         debugStream << "Loaded replay from binary\n";
-    return result;
+    return loaded ? 1 : 0;
 }

@@ -126,9 +126,9 @@ std::string Logged(const std::function<void()>& action)
     return testing::internal::GetCapturedStderr();
 }
 
-uint32_t Read(Replay& replay, const Bytes& bytes, std::string* log = nullptr)
+bool Read(Replay& replay, const Bytes& bytes, std::string* log = nullptr)
 {
-    uint32_t result = 0;
+    bool result = false;
     const std::string text =
         Logged([&] { result = replay.ReadReplay(bytes.data(), static_cast<uint32_t>(bytes.size())); });
     if (log != nullptr)
@@ -247,7 +247,7 @@ TEST(ReplayFile, ReadBackAfterTheServiceHeaderItPlaysAsRecorded)
     loaded.StartRecording(9, "something else");
     loaded.GetUid(123456);
     std::string log;
-    ASSERT_EQ(Read(loaded, Served(file), &log), 1u) << log;
+    ASSERT_TRUE(Read(loaded, Served(file), &log)) << log;
     EXPECT_EQ(log, "..............Loaded replay successfully\n");
     EXPECT_EQ(loaded.GetUserName(), "alice");
     EXPECT_EQ(loaded.GetLevelName(), "forest-1a2b");
@@ -290,7 +290,7 @@ TEST(ReplayFile, NamesAtTheirLimits)
         Bytes served = ServiceHeader(std::string(user.nameBytes, 'u'), user.lengthField);
         served.insert(served.end(), file.data.get(), file.data.get() + file.size);
         Replay loaded;
-        ASSERT_EQ(Read(loaded, served), 1u);
+        ASSERT_TRUE(Read(loaded, served));
         EXPECT_EQ(loaded.GetUserName(), std::string(user.expected, 'u'));
         EXPECT_EQ(loaded.GetLevelName(), std::string(255, 'L'));
     }
@@ -301,7 +301,7 @@ TEST(ReplayFile, ABodyMadeHereReadsBack)
     // The fixture of the rejection tests below is itself a sound replay.
     Replay replay;
     std::string log;
-    ASSERT_EQ(Read(replay, Packed(Body{}.Encode()), &log), 1u) << log;
+    ASSERT_TRUE(Read(replay, Packed(Body{}.Encode()), &log)) << log;
     EXPECT_EQ(replay.GetEntityCount(), 2u);
     EXPECT_EQ(replay.GetUid(100), 1u);
     EXPECT_EQ(replay.GetUid(200), 2u);
@@ -385,9 +385,9 @@ TEST(ReplayFile, DamagedOrHostileReplaysAreRejected)
     {
         SCOPED_TRACE(c.name);
         Replay replay;
-        ASSERT_EQ(Read(replay, good), 1u);
+        ASSERT_TRUE(Read(replay, good));
         std::string log;
-        EXPECT_EQ(Read(replay, c.bytes, &log), 0u);
+        EXPECT_FALSE(Read(replay, c.bytes, &log));
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(log.find("Loaded replay successfully"), std::string::npos);
         EXPECT_EQ(replay.GetEntityCount(), 0u);
@@ -408,7 +408,7 @@ TEST(ReplayFile, EveryShortenedReplayIsRejected)
     {
         Replay replay;
         const Bytes cut(good.begin(), good.begin() + static_cast<long>(length));
-        ASSERT_EQ(Read(replay, cut), 0u) << "cut at " << length;
+        ASSERT_FALSE(Read(replay, cut)) << "cut at " << length;
         ASSERT_EQ(replay.GetEntityCount(), 0u);
     }
 }
@@ -432,7 +432,7 @@ TEST(ReplayFile, BoundsThatStillRead)
         SCOPED_TRACE(c.name);
         Replay replay;
         std::string log;
-        EXPECT_EQ(Read(replay, Mutated(c.change), &log), 1u) << log;
+        EXPECT_TRUE(Read(replay, Mutated(c.change), &log)) << log;
     }
 }
 
@@ -485,7 +485,7 @@ TEST(ReplayFile, AFailedUnpackKeepsTheHeader)
     Bytes served = Served(recorded.WriteReplay(), "carol");
     served.back() ^= 0xFF;
     Replay replay;
-    EXPECT_EQ(Read(replay, served), 0u);
+    EXPECT_FALSE(Read(replay, served));
     EXPECT_EQ(replay.GetUserName(), "carol");
     EXPECT_EQ(replay.GetLevelName(), "kept-name");
     EXPECT_EQ(replay.GetCharacter(), 2u);

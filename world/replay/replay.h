@@ -55,9 +55,9 @@ public:
     // filled up while recording, which would leave the inputs short of the run).
     // Past kMaxBodyBytes or kMaxEntities it is not written either.
     ReplayFileBuffer WriteReplay() const;
-    // Reads a replay as the service serves it (its own header, then the file). 1 when it loaded, 0 when
-    // the data is invalid; either way the old frame lists are gone.
-    uint32_t ReadReplay(const uint8_t* data, uint32_t size);
+    // Reads a replay as the service serves it (its own header, then the file). False when the data is
+    // invalid; either way the old frame lists are gone.
+    bool ReadReplay(const uint8_t* data, uint32_t size);
 
     bool IsRecording() const { return recording_; }
     // Recording reached the end of an input channel, so later steps were not recorded.

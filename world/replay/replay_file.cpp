@@ -124,7 +124,7 @@ ReplayFileBuffer Replay::WriteReplay() const
     return file;
 }
 
-uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
+bool Replay::ReadReplay(const uint8_t* data, uint32_t size)
 {
     // Nothing of the replay held before survives a read, so a failed one cannot be played as if loaded.
     ClearFrameLists();
@@ -139,14 +139,14 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
     if (ReadReplayReplyHeader(stream, served) != ReplyRead::Read)
     {
         debugStream << "Replay data invalid!\n";
-        return 0;
+        return false;
     }
     userName_ = served.userName;
     ReplayFileHeader header;
     if (!ReadReplayFileHeader(stream, header))
     {
         debugStream << "Replay data invalid!\n";
-        return 0;
+        return false;
     }
     version_ = header.version;
     recordedFrames_ = header.frameCount;
@@ -165,14 +165,14 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
     if (!body || uncompress(body.get(), &unpackedSize, packed, packedSize) != Z_OK || unpackedSize != rawSize)
     {
         debugStream << "Error uncompressing replay data\n";
-        return 0;
+        return false;
     }
 
     Body parsed;
     if (!ParseBody(body.get(), rawSize, parsed))
     {
         debugStream << "Replay data invalid!\n";
-        return 0;
+        return false;
     }
     for (int i = 0; i < kChannelCount; ++i)
         channels_[i].Load(parsed.channels[i].bytes, parsed.channels[i].size);
@@ -187,7 +187,7 @@ uint32_t Replay::ReadReplay(const uint8_t* data, uint32_t size)
     }
     entityCount_ = static_cast<uint32_t>(parsed.entities.size());
     debugStream << "Loaded replay successfully\n";
-    return 1;
+    return true;
 }
 
 bool Replay::ParseBody(const uint8_t* data, uint32_t size, Body& body) const
