@@ -107,7 +107,7 @@ TEST_F(EntityLists, AddRemoveAndStreamSequences)
         for (size_t i = 0; i < entities_.size(); ++i)
         {
             qo_entity* e = entities_[i];
-            EXPECT_EQ(e->state, c.states[i]) << "entity " << i;
+            EXPECT_EQ(e->GetState(), c.states[i]) << "entity " << i;
             const bool listedInSegment =
                 e->segment != nullptr &&
                 std::count(e->segment->Entities().begin(), e->segment->Entities().end(), e) == 1;
@@ -217,7 +217,7 @@ TEST_F(EntityWorld, PreparedListsPickTheirEntities)
     EXPECT_EQ(scene_->prepare_step_initialise(), 2);
     EXPECT_EQ(scene_->prepare_step_initialise(), 0);
     scene_->process_pending();
-    ASSERT_EQ(streamed->state, State::kInSegment);
+    ASSERT_EQ(streamed->GetState(), State::kInSegment);
 
     const auto prepared = [&]
     {
@@ -286,9 +286,9 @@ TEST_F(EntityWorld, TheBorderRingDropsOnlyNonPersistentEntities)
     scene_->add_entity_streaming(inside, false);
     scene_->process_pending();
     scene_->update();
-    EXPECT_EQ(kept->state, State::kInSegment);
-    EXPECT_EQ(inside->state, State::kInSegment);
-    EXPECT_EQ(dropped->state, State::kPendingRemove);
+    EXPECT_EQ(kept->GetState(), State::kInSegment);
+    EXPECT_EQ(inside->GetState(), State::kInSegment);
+    EXPECT_EQ(dropped->GetState(), State::kPendingRemove);
     scene_->process_pending();
     EXPECT_EQ(dropped->segment, nullptr);
     EXPECT_EQ(scene_->Entities().size(), 2u);
@@ -303,7 +303,7 @@ TEST_F(EntityWorld, ASegmentLeavingTheWindowTakesItsEntitiesOutOfTheScene)
     scene_->update();
     EXPECT_EQ(scene_->prepare_step_stream_out(), 1);
     scene_->process_pending();
-    EXPECT_EQ(e->state, State::kFree);
+    EXPECT_EQ(e->GetState(), State::kFree);
     EXPECT_EQ(e->segment, nullptr);
     EXPECT_TRUE(scene_->Entities().empty());
     EXPECT_TRUE(scene_->PendingEntities().empty());

@@ -47,7 +47,7 @@ protected:
 
     uint32_t Set(int32_t x, int32_t y, FilthSides sides, bool overwrite = false, bool allowChange = false)
     {
-        return SetTileFilth(*scene_->Segments(), x, y, sides, overwrite, allowChange);
+        return SetTileFilth(*scene_, x, y, sides, overwrite, allowChange);
     }
 
     FilthEntry FilthOf(int32_t x, int32_t y) const
@@ -141,8 +141,7 @@ TEST_F(FilthWorld, TheFlaggedOverloadSetsOnlyTheFlaggedSides)
 {
     Solid(1, 1);
     Set(1, 1, {1, 2, 3, 4});
-    EXPECT_EQ(SetTileFilthFlagged(*scene_->Segments(), 1, 1, 0x15, true, true, {true, false, false, true}),
-              2u);
+    EXPECT_EQ(SetTileFilthFlagged(*scene_, 1, 1, 0x15, true, true, {true, false, false, true}), 2u);
     EXPECT_EQ(SidesOf(1, 1), (FilthSides{5, 2, 3, 5}));
     // Outside the streamed segments nothing is set.
     EXPECT_EQ(Set(100000, 1, {1, 1, 1, 1}, true, true), 0u);

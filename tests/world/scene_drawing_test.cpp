@@ -400,7 +400,6 @@ TEST_F(SceneDrawingTest, FilthThatRunsOnIntoTheNeighboursHasNoCapThere)
     Solid(0, 0);
     Solid(1, 0);
     Solid(2, 0);
-    SegmentManager& segments = *scene->Segments();
     const uint32_t strip0 = kFilthPage + HashInt(0, 0, 0xB162AEBAu) % 5 + 1;
     const uint32_t strip1 = kFilthPage + HashInt(1, 0, 0xB162AEBAu) % 5 + 1;
     const uint32_t strip2 = kFilthPage + HashInt(2, 0, 0xB162AEBAu) % 5 + 1;
@@ -423,8 +422,8 @@ TEST_F(SceneDrawingTest, FilthThatRunsOnIntoTheNeighboursHasNoCapThere)
     {
         SCOPED_TRACE(c.what);
         for (int32_t x : {0, 2})
-            SetTileFilth(segments, x, 0, {1, 0, 0, 0}, true, true);
-        SetTileFilth(segments, 1, 0, c.middle, true, true);
+            SetTileFilth(*scene, x, 0, {1, 0, 0, 0}, true, true);
+        SetTileFilth(*scene, 1, 0, c.middle, true, true);
         Clear();
         drawing->DrawTiles(19, 19, false);
         std::vector<uint32_t> expected = c.pages;

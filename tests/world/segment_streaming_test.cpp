@@ -1,5 +1,7 @@
+#include "world/scene/scene.h"
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/grid_maths.h"
+#include "world/segments/segment_events.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_access.h"
 
@@ -21,7 +23,7 @@ TileCell Solid(uint8_t spriteTile)
 // exactly the cell it stored.
 void Put(SegmentManager& segments, int32_t x, int32_t y, const TileCell& cell)
 {
-    ASSERT_TRUE(StoreTile(segments, x, y, kMainLayer, cell)) << x << ", " << y;
+    ASSERT_TRUE(StoreTileCell(segments, x, y, kMainLayer, cell)) << x << ", " << y;
 }
 
 std::set<std::pair<int32_t, int32_t>> Pending(const SegmentManager& segments)
@@ -77,6 +79,80 @@ TEST(SegmentStreaming, MovingOneSegmentStreamsOneColumnAndQueuesTheOneItDisplace
     EXPECT_EQ(segments.Pending().size(), 32u + 32u - 1u);
     segments.ProcessPending();
     EXPECT_TRUE(segments.Pending().empty());
+}
+
+// What a manager reports, by segment coordinates: came in, leaving (with its write-back done) and destroyed.
+class RecordedEvents final : public SegmentEvents
+{
+public:
+    void SegmentCameIn(SegmentData& segment) override { cameIn.insert({segment.X(), segment.Y()}); }
+    void SegmentLeaving(SegmentData& segment) override
+    {
+        leaving.insert({segment.X(), segment.Y()});
+        // Still whole: a segment is reported before it goes, never after.
+        EXPECT_EQ(segment.Size(), uint32_t(kSegmentTiles));
+    }
+    void SegmentDestroyed(const SegmentData& segment) override
+    {
+        EXPECT_EQ(leaving.count({segment.X(), segment.Y()}), 1u) << "destroyed before it left";
+        destroyed.insert({segment.X(), segment.Y()});
+    }
+    void Clear()
+    {
+        cameIn.clear();
+        leaving.clear();
+        destroyed.clear();
+    }
+    std::set<std::pair<int32_t, int32_t>> cameIn, leaving, destroyed;
+};
+
+std::set<std::pair<int32_t, int32_t>> Column(int32_t x, int32_t y0, int32_t y1)
+{
+    std::set<std::pair<int32_t, int32_t>> column;
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        column.insert({x, y});
+    }
+    return column;
+}
+
+TEST(SegmentStreaming, EverySegmentBuiltFromTheStoreIsReportedAsItComesAndGoes)
+{
+    RecordedEvents events;
+    {
+        SegmentManager segments(kLayers, SegmentManager::kDefaultRingSize, &events);
+        segments.Update(0, 0);
+        EXPECT_EQ(events.cameIn.size(), 32u * 32u);
+        EXPECT_TRUE(events.leaving.empty());
+
+        // One segment to the right: one column comes in; the column it displaced goes at the pending step.
+        events.Clear();
+        segments.Update(1, 0);
+        EXPECT_EQ(events.cameIn, Column(17, -15, 16));
+        EXPECT_TRUE(events.leaving.empty());
+        segments.ProcessPending();
+        EXPECT_EQ(events.leaving, Column(-15, -15, 16));
+        EXPECT_EQ(events.destroyed, events.leaving);
+
+        // A query's copy of a segment outside the window goes as soon as it is read or written.
+        events.Clear();
+        segments.GetSegmentLevelUid(100, 0);
+        segments.SetSegmentLevelUid(101, 0, 7);
+        EXPECT_EQ(events.leaving, (std::set<std::pair<int32_t, int32_t>>{{100, 0}, {101, 0}}));
+        EXPECT_TRUE(events.cameIn.empty());
+
+        // A reset drops the resident and the queued segments alike.
+        segments.Update(2, 0);
+        events.Clear();
+        segments.Reset();
+        EXPECT_EQ(events.leaving.size(), 32u * 32u + 32u);
+        EXPECT_EQ(events.destroyed, events.leaving);
+
+        segments.Update(0, 0);
+        events.Clear();
+    }
+    // The manager's end is the end of its segments.
+    EXPECT_EQ(events.destroyed.size(), 32u * 32u);
 }
 
 TEST(SegmentStreaming, ATileSurvivesStreamingOutAndIn)
@@ -231,24 +307,27 @@ TEST(SegmentStreaming, TilesOutsideTheWindowOrPastTheLayersAreEmptyAndUnwritten)
 {
     SegmentManager segments(kLayers);
     segments.Update(0, 0);
-    EXPECT_FALSE(StoreTile(segments, 17 * 16, 0, kMainLayer, Solid(1)));
-    EXPECT_FALSE(StoreTile(segments, 0, 0, kLayers, Solid(1)));
+    EXPECT_FALSE(StoreTileCell(segments, 17 * 16, 0, kMainLayer, Solid(1)));
+    EXPECT_FALSE(StoreTileCell(segments, 0, 0, kLayers, Solid(1)));
     EXPECT_EQ(GetTile(segments, 0, 0, kLayers), TileCell{});
     EXPECT_EQ(GetTile(segments, -100000, 0, kMainLayer), TileCell{});
 }
 
 TEST(SegmentStreaming, StreamedInSolidTilesWithoutASpriteAreCleared)
 {
-    SegmentManager segments(kLayers);
+    // The scene clears them as their segment comes in.
+    qo_scene* scene = new qo_scene({}, kLayers, 25, "level");
+    SegmentManager& segments = *scene->Segments();
     {
         SegmentData level(0, 0, kSegmentTiles, kLayers);
         level.SetCell(kMainLayer, 1, 1, Solid(0));
         level.SetCell(kMainLayer, 2, 1, Solid(6));
         segments.Store().LevelBlock(0, 0).StoreSlot(0, WriteSegment(level, 0, 0, nullptr));
     }
-    segments.Update(0, 0);
+    scene->update();
     EXPECT_FALSE(GetTile(segments, 1, 1, kMainLayer).Solid());
     EXPECT_TRUE(GetTile(segments, 2, 1, kMainLayer).Solid());
+    scene->Release();
 }
 TEST(SegmentStreaming, LevelStatisticsAddTheLevelTotalsAndThePlayChanges)
 {

@@ -1,3 +1,5 @@
+#include "world/scene/scene.h"
+#include "world/scene/scene_tiles.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_access.h"
 #include "world/tiles/tile_edges.h"
@@ -80,9 +82,10 @@ TEST(TileEdges, FirstStageDecidesEachSideFromItsNeighbour)
 class EdgeWorld : public testing::Test
 {
 protected:
-    void SetUp() override { segments_.Update(0, 0); }
+    void SetUp() override { scene_->update(); }
+    void TearDown() override { scene_->Release(); }
 
-    void Set(int32_t x, int32_t y, const TileCell& cell) { SetTile(segments_, x, y, kMainLayer, cell); }
+    void Set(int32_t x, int32_t y, const TileCell& cell) { SetTile(*scene_, x, y, kMainLayer, cell); }
     TileCell At(int32_t x, int32_t y) { return GetTile(segments_, x, y, kMainLayer); }
 
     // "E" edge, "C" collision, each end "o" open or "x" closed with its bend.
@@ -101,7 +104,8 @@ protected:
         return text;
     }
 
-    SegmentManager segments_{21};
+    qo_scene* scene_ = new qo_scene({}, 21, 25, "level");
+    SegmentManager& segments_ = *scene_->Segments();
 };
 
 TEST_F(EdgeWorld, TouchingTilesShareNoEdgeUnlessTheirSpritesDiffer)
@@ -132,7 +136,7 @@ TEST_F(EdgeWorld, StoringTheSameCellChangesNoEdges)
     TileCell marked = Tile(0, 2);
     marked.bytes[1] = 0xA5;
     marked.bytes[5] = 7;
-    ASSERT_TRUE(StoreTile(segments_, 1, 0, kMainLayer, marked));
+    ASSERT_TRUE(StoreTileCell(segments_, 1, 0, kMainLayer, marked));
 
     Set(0, 0, At(0, 0));
     EXPECT_EQ(At(1, 0), marked);

@@ -146,7 +146,7 @@ TEST_F(TileWorld, OnlySidesWithTheCollisionBitAreMet)
     // A solid tile whose sides carry only drawn edges (edge bits, no collision bits) is never met.
     TileCell visual = TileCell::Make(true, 0, 1, 1, 0);
     visual.bytes[1] = 0x0F;
-    ASSERT_TRUE(StoreTile(*scene_->Segments(), 5, 5, kMainLayer, visual));
+    ASSERT_TRUE(StoreTileCell(*scene_->Segments(), 5, 5, kMainLayer, visual));
     const TileQuery query = Query();
     EXPECT_FALSE(query.CollisionGround(250, 220, 270, 250).is_solid);
     EXPECT_FALSE(query.CollisionRight(230, 250, 250, 270).is_solid);

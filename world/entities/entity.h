@@ -54,6 +54,14 @@ public:
     void EnumReferences(AngelScript::asIScriptEngine* engine);
     void ReleaseAllReferences(AngelScript::asIScriptEngine* engine);
 
+    // Where the entity stands; only these change it. Streaming and the scene's adds and removes queue it,
+    // the scene's pending step settles it, and a segment it leaves frees it.
+    uint32_t GetState() const { return state_; }
+    void QueueForSegment() { state_ = kPendingAdd; }
+    void QueueForRemoval() { state_ = kPendingRemove; }
+    void SettleInSegment() { state_ = kInSegment; }
+    void Free() { state_ = kFree; }
+
     uint32_t get_uid() const { return uid; }
     int32_t get_index() const { return index; }
     void set_stream_step(bool value) { streamStep = value; }
@@ -73,7 +81,6 @@ public:
     int32_t index = -1;
     // Taken into prepare_step and prepare_draw from the scene's entity list.
     bool listed = false;
-    uint32_t state = kFree;
     // Cleared for entities added by streaming until prepare_step_initialise has listed them.
     bool initialised = true;
     bool streamStep = false;
@@ -85,6 +92,7 @@ private:
     ~qo_entity() = default;
 
     CollectedRefCount refs_;
+    uint32_t state_ = kFree;
     // Addresses of the script object's properties 2 to 8 (null where the class declares fewer); the first
     // two are the floats x and y.
     void* bound_[kBoundCount] = {};

@@ -29,19 +29,13 @@ tile_filth GetTileFilth(qo_scene* scene, int32_t x, int32_t y)
 uint32_t SetSides(qo_scene* scene, int32_t x, int32_t y, bool overwrite, bool allowChange, uint8_t top,
                   uint8_t bottom, uint8_t left, uint8_t right)
 {
-    SegmentManager* segments = scene->Segments();
-    return segments != nullptr
-               ? SetTileFilth(*segments, x, y, {top, bottom, left, right}, overwrite, allowChange)
-               : 0;
+    return SetTileFilth(*scene, x, y, {top, bottom, left, right}, overwrite, allowChange);
 }
 
 uint32_t SetFlagged(qo_scene* scene, int32_t x, int32_t y, uint8_t value, bool overwrite, bool allowChange,
                     bool top, bool bottom, bool left, bool right)
 {
-    SegmentManager* segments = scene->Segments();
-    return segments != nullptr ? SetTileFilthFlagged(*segments, x, y, value, overwrite, allowChange,
-                                                     {top, bottom, left, right})
-                               : 0;
+    return SetTileFilthFlagged(*scene, x, y, value, overwrite, allowChange, {top, bottom, left, right});
 }
 
 uint32_t ProjectFlagged(qo_scene* scene, float x, float y, float width, float height, uint8_t value,

@@ -3,7 +3,7 @@
 #include "world/filth/filth_emitters.h"
 #include "world/segments/segment_data.h"
 
-bool ApplyFilthBlockRule(SegmentData& segment, int32_t x, int32_t y, const TileCell& cell)
+bool ApplyFilthBlockRule(qo_scene& scene, SegmentData& segment, int32_t x, int32_t y, const TileCell& cell)
 {
     if (!cell.Solid() || !IsFilthBlockTile(cell.SpriteSet(), cell.SpriteTile()))
     {
@@ -16,7 +16,7 @@ bool ApplyFilthBlockRule(SegmentData& segment, int32_t x, int32_t y, const TileC
         if ((cell.EdgeBit(side) || cell.CollisionBit(side)) && entry.Side(side) == 0)
         {
             entry.SetSide(side, cell.SpriteSet());
-            UpdateRestingEmitter(segment, x, y, side, cell.SpriteSet(), cell);
+            UpdateRestingEmitter(scene, segment, x, y, side, cell.SpriteSet(), cell);
             soiled = true;
         }
     }

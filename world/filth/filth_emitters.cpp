@@ -51,11 +51,10 @@ float SurfaceRotation(const TileCell& cell, int side)
 // A burst or resting emitter of the table entry for `value` on the side, when the scene has an engine and
 // the engine has that kind.
 template <size_t N>
-qo_particle_emitter* AddSideEmitter(const SegmentData& segment,
+qo_particle_emitter* AddSideEmitter(qo_particle_engine* engine, const SegmentData& segment,
                                     const std::array<ScriptRef<qo_global_emitter>, N>& table, int32_t x,
                                     int32_t y, int side, uint8_t value, const TileCell& cell)
 {
-    qo_particle_engine* engine = segment.scene != nullptr ? segment.scene->ParticleEngine() : nullptr;
     const int index = FilthEmitterIndex(value, side);
     if (engine == nullptr || index < 0 || size_t(index) >= N || !table[size_t(index)])
     {
@@ -124,30 +123,25 @@ FilthEmitterPlace PlaceOfFilthEmitter(const TileCell& cell, int side, int32_t ti
     return place;
 }
 
-void UpdateRestingEmitter(SegmentData& segment, int32_t x, int32_t y, int side, uint8_t value,
-                          const TileCell& cell)
+void UpdateRestingEmitter(qo_scene& scene, const SegmentData& segment, int32_t x, int32_t y, int side,
+                          uint8_t value, const TileCell& cell)
 {
-    qo_scene* scene = segment.scene;
-    auto& resting = segment.filthSides.resting;
+    auto& resting = scene.FilthSidesOf(segment).resting;
     const uint32_t key = FilthSideKey(side, x, y);
     if (auto it = resting.find(key); it != resting.end())
     {
-        Kill(it->second, scene != nullptr ? scene->ParticleEngine() : nullptr);
+        Kill(it->second, scene.ParticleEngine());
         resting.erase(it);
     }
-    if (scene == nullptr)
+    if (qo_particle_emitter* emitter = AddSideEmitter(scene.ParticleEngine(), segment,
+                                                      scene.FilthEmitters().resting, x, y, side, value, cell))
     {
-        return;
-    }
-    if (qo_particle_emitter* emitter =
-            AddSideEmitter(segment, scene->FilthEmitters().resting, x, y, side, value, cell))
-    {
-        resting[key] = RestingEmitter{scene->ParticleEngine(), emitter, emitter->serial};
+        resting[key] = RestingEmitter{scene.ParticleEngine(), emitter, emitter->serial};
     }
 }
 
-void FollowTileSolidity(SegmentData& segment, int32_t x, int32_t y, const TileCell& before,
-                        const TileCell& after)
+void FollowTileSolidity(qo_scene& scene, const SegmentData& segment, int32_t x, int32_t y,
+                        const TileCell& before, const TileCell& after)
 {
     if (before.Solid() == after.Solid() || !segment.HasFilth())
     {
@@ -158,16 +152,15 @@ void FollowTileSolidity(SegmentData& segment, int32_t x, int32_t y, const TileCe
     {
         if (filth.Side(side) != 0)
         {
-            UpdateRestingEmitter(segment, x, y, side, after.Solid() ? filth.Side(side) : 0, after);
+            UpdateRestingEmitter(scene, segment, x, y, side, after.Solid() ? filth.Side(side) : 0, after);
         }
     }
 }
 
-void PlaceRestingEmitters(SegmentData& segment)
+void PlaceRestingEmitters(qo_scene& scene, const SegmentData& segment)
 {
     // Segments stream in by the row; without an engine there is nothing to look for.
-    if (segment.scene == nullptr || segment.scene->ParticleEngine() == nullptr || !segment.HasFilth() ||
-        !segment.HasLayer(kMainLayer))
+    if (scene.ParticleEngine() == nullptr || !segment.HasFilth() || !segment.HasLayer(kMainLayer))
     {
         return;
     }
@@ -182,41 +175,39 @@ void PlaceRestingEmitters(SegmentData& segment)
             {
                 if (filth.Side(side) != 0)
                 {
-                    UpdateRestingEmitter(segment, x, y, side, filth.Side(side), cell);
+                    UpdateRestingEmitter(scene, segment, x, y, side, filth.Side(side), cell);
                 }
             }
         }
     }
 }
 
-void KillRestingEmitters(SegmentData& segment)
+void KillRestingEmitters(qo_scene& scene, const SegmentData& segment)
 {
-    const qo_particle_engine* engine = segment.scene != nullptr ? segment.scene->ParticleEngine() : nullptr;
-    for (const auto& [key, resting] : segment.filthSides.resting)
+    auto& resting = scene.FilthSidesOf(segment).resting;
+    for (const auto& [key, emitter] : resting)
     {
-        Kill(resting, engine);
+        Kill(emitter, scene.ParticleEngine());
     }
-    segment.filthSides.resting.clear();
+    resting.clear();
 }
 
-void SpawnFilthChangeParticles(SegmentData& segment)
+void SpawnFilthChangeParticles(qo_scene& scene, const SegmentData& segment)
 {
-    if (segment.scene != nullptr)
+    auto& pending = scene.FilthSidesOf(segment).pending;
+    const FilthEmitterTables& tables = scene.FilthEmitters();
+    for (const auto& [key, change] : pending)
     {
-        const FilthEmitterTables& tables = segment.scene->FilthEmitters();
-        for (const auto& [key, change] : segment.filthSides.pending)
+        if (change.oldValue == change.newValue)
         {
-            if (change.oldValue == change.newValue)
-            {
-                continue;
-            }
-            const int side = int(key >> 16);
-            const int32_t x = int32_t(key & 255);
-            const int32_t y = int32_t(key >> 8 & 255);
-            const TileCell cell = segment.Cell(kMainLayer, x, y);
-            AddSideEmitter(segment, tables.create, x, y, side, change.newValue, cell);
-            AddSideEmitter(segment, tables.destroy, x, y, side, change.oldValue, cell);
+            continue;
         }
+        const int side = int(key >> 16);
+        const int32_t x = int32_t(key & 255);
+        const int32_t y = int32_t(key >> 8 & 255);
+        const TileCell cell = segment.Cell(kMainLayer, x, y);
+        AddSideEmitter(scene.ParticleEngine(), segment, tables.create, x, y, side, change.newValue, cell);
+        AddSideEmitter(scene.ParticleEngine(), segment, tables.destroy, x, y, side, change.oldValue, cell);
     }
-    segment.filthSides.pending.clear();
+    pending.clear();
 }

@@ -39,18 +39,21 @@ int FilthEmitterIndex(uint8_t value, int side);
 // and a third of one across it, turned with the surface.
 FilthEmitterPlace PlaceOfFilthEmitter(const TileCell& cell, int side, int32_t tileX, int32_t tileY);
 
+// The scene keeps each resident segment's filth sides (FilthSideMaps); the emitters come from its particle
+// engine, when it has one.
+
 // Replaces the resting emitter of side `side` of local tile (x, y) with one for `value` (none for 0).
-void UpdateRestingEmitter(SegmentData& segment, int32_t x, int32_t y, int side, uint8_t value,
-                          const TileCell& cell);
+void UpdateRestingEmitter(qo_scene& scene, const SegmentData& segment, int32_t x, int32_t y, int side,
+                          uint8_t value, const TileCell& cell);
 // The resting emitters of local tile (x, y) as its cell goes from `before` to `after`: an empty tile shows
 // no filth, so its emitters die, and come back with the filth it still holds when it is solid again.
-void FollowTileSolidity(SegmentData& segment, int32_t x, int32_t y, const TileCell& before,
-                        const TileCell& after);
+void FollowTileSolidity(qo_scene& scene, const SegmentData& segment, int32_t x, int32_t y,
+                        const TileCell& before, const TileCell& after);
 // Resting emitters for every filthy side of the segment (a segment streamed in, an engine bound).
-void PlaceRestingEmitters(SegmentData& segment);
-// Marks the segment's resting emitters dead, where they still belong to its scene's engine, and forgets
+void PlaceRestingEmitters(qo_scene& scene, const SegmentData& segment);
+// Marks the segment's resting emitters dead, where they still belong to the scene's engine, and forgets
 // them.
-void KillRestingEmitters(SegmentData& segment);
+void KillRestingEmitters(qo_scene& scene, const SegmentData& segment);
 // A burst for each side whose filth changed since the last step (the "_create" kind of the new value,
 // the "_destroy" kind of the old one); the changes are then forgotten.
-void SpawnFilthChangeParticles(SegmentData& segment);
+void SpawnFilthChangeParticles(qo_scene& scene, const SegmentData& segment);

@@ -112,8 +112,8 @@ uint32_t ProjectTileFilth(qo_scene& scene, const FilthProjection& p)
         }
         if (flags == std::array<bool, 4>{})
             continue;
-        changed += SetTileFilthFlagged(*segments, tile.first, tile.second, p.value, p.overwrite,
-                                       p.allowChange, flags);
+        changed +=
+            SetTileFilthFlagged(scene, tile.first, tile.second, p.value, p.overwrite, p.allowChange, flags);
     }
     return changed;
 }

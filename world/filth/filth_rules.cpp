@@ -2,13 +2,14 @@
 
 #include "world/filth/filth_changes.h"
 #include "world/filth/filth_joins.h"
+#include "world/scene/scene.h"
 #include "world/segments/grid_maths.h"
-#include "world/segments/segment_manager.h"
 
-uint32_t SetTileFilthSides(SegmentManager& segments, int32_t x, int32_t y, const FilthSides& values,
-                           bool overwrite, bool allowChange)
+uint32_t SetTileFilthSides(qo_scene& scene, int32_t x, int32_t y, const FilthSides& values, bool overwrite,
+                           bool allowChange)
 {
-    SegmentData* segment = segments.FindLayerData(x, y, kMainLayer);
+    SegmentData* segment =
+        scene.Segments() != nullptr ? scene.Segments()->FindLayerData(x, y, kMainLayer) : nullptr;
     if (segment == nullptr)
     {
         return 0;
@@ -35,7 +36,7 @@ uint32_t SetTileFilthSides(SegmentManager& segments, int32_t x, int32_t y, const
         {
             value = 0;
         }
-        RecordFilthSideChange(*segment, cx, cy, side, old, value, cell);
+        RecordFilthSideChange(scene, *segment, cx, cy, side, old, value, cell);
         changed += old != value ? 1 : 0;
         entry.SetSide(side, value);
     }
@@ -43,21 +44,22 @@ uint32_t SetTileFilthSides(SegmentManager& segments, int32_t x, int32_t y, const
     return changed;
 }
 
-uint32_t SetTileFilth(SegmentManager& segments, int32_t x, int32_t y, const FilthSides& values,
-                      bool overwrite, bool allowChange)
+uint32_t SetTileFilth(qo_scene& scene, int32_t x, int32_t y, const FilthSides& values, bool overwrite,
+                      bool allowChange)
 {
-    const uint32_t changed = SetTileFilthSides(segments, x, y, values, overwrite, allowChange);
+    const uint32_t changed = SetTileFilthSides(scene, x, y, values, overwrite, allowChange);
     if (changed != 0)
     {
-        UpdateTileEdges3x3(segments, x, y);
+        UpdateTileEdges3x3(*scene.Segments(), x, y);
     }
     return changed;
 }
 
-uint32_t SetTileFilthFlagged(SegmentManager& segments, int32_t x, int32_t y, uint8_t value, bool overwrite,
+uint32_t SetTileFilthFlagged(qo_scene& scene, int32_t x, int32_t y, uint8_t value, bool overwrite,
                              bool allowChange, const std::array<bool, 4>& flags)
 {
-    SegmentData* segment = segments.FindLayerData(x, y, kMainLayer);
+    SegmentData* segment =
+        scene.Segments() != nullptr ? scene.Segments()->FindLayerData(x, y, kMainLayer) : nullptr;
     if (segment == nullptr)
     {
         return 0;
@@ -68,5 +70,5 @@ uint32_t SetTileFilthFlagged(SegmentManager& segments, int32_t x, int32_t y, uin
     {
         values[size_t(side)] = flags[size_t(side)] ? uint8_t(value & 15) : entry.Side(side);
     }
-    return SetTileFilth(segments, x, y, values, overwrite, allowChange);
+    return SetTileFilth(scene, x, y, values, overwrite, allowChange);
 }

@@ -8,6 +8,7 @@
 #include "world/particles/particle_engine.h"
 #include "world/replay/replay.h"
 #include "world/scene/scene_registry.h"
+#include "world/scene/scene_tiles.h"
 #include "world/segments/grid_maths.h"
 #include "world/tiles/tile_access.h"
 
@@ -24,7 +25,7 @@ qo_scene::qo_scene(const Services& services, uint32_t layers, uint32_t subLayers
     if (!name.empty())
     {
         SetCurrentScene(this);
-        segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_, this);
+        segments_ = std::make_unique<SegmentManager>(layerCount_, ringSize_, &streaming_);
         // Where the game's own levels are saved.
         CreateLevelFolder(LevelLocation::Game);
         fluid_ = ScriptRef<qo_fluid>::Adopt(new qo_fluid());
@@ -135,6 +136,7 @@ void qo_scene::update()
     ClearFilthChanges();
     const int32_t size = SegmentWorldSize(kMainLayer);
     segments_->Update(FloorDiv(TruncateWorld(camera_.x), size), FloorDiv(TruncateWorld(camera_.y), size));
+    streaming_.StepWindow();
     if (fluid_)
     {
         UpdateWindObstacles();
@@ -186,13 +188,13 @@ void qo_scene::set_particle_engine(qo_particle_engine* engine)
 {
     if (segments_)
     {
-        segments_->ForEachSegment(KillRestingEmitters);
+        segments_->ForEachSegment([this](SegmentData& segment) { KillRestingEmitters(*this, segment); });
     }
     particleEngine_ = ScriptRef<qo_particle_engine>::Adopt(engine);
     filthEmitters_.Bind(engine);
     if (segments_)
     {
-        segments_->ForEachSegment(PlaceRestingEmitters);
+        segments_->ForEachSegment([this](SegmentData& segment) { PlaceRestingEmitters(*this, segment); });
     }
 }
 
@@ -318,7 +320,7 @@ void qo_scene::set_tile(int32_t x, int32_t y, uint32_t layer, tile_info tile)
 {
     if (segments_)
     {
-        SetTile(*segments_, x, y, layer, tile.cell);
+        SetTile(*this, x, y, layer, tile.cell);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "world/collision/collision_results.h"
 #include "world/filth/filth_emitters.h"
 #include "world/particles/script_ref.h"
+#include "world/scene/scene_streaming.h"
 #include "world/segments/segment_manager.h"
 #include "world/tiles/tile_info.h"
 
@@ -85,6 +86,8 @@ public:
     void set_particle_engine(qo_particle_engine* engine);
     qo_particle_engine* ParticleEngine() const { return particleEngine_.get(); }
     const FilthEmitterTables& FilthEmitters() const { return filthEmitters_; }
+    // What the scene keeps about a resident segment's filthy sides.
+    FilthSideMaps& FilthSidesOf(const SegmentData& segment) { return streaming_.FilthSidesOf(segment); }
 
     // Star settings of the render scene.
     float get_star_scale_top() const;
@@ -216,6 +219,8 @@ private:
     std::vector<uint32_t> layerSegmentSize_;
     int32_t ringSize_ = SegmentManager::kDefaultRingSize;
 
+    // Declared before the segments, which report to it until they are gone.
+    SceneStreaming streaming_{*this};
     std::unique_ptr<SegmentManager> segments_;
     std::unique_ptr<Replay> replay_;
     ScriptRef<qo_render_scene> renderScene_;

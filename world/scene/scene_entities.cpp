@@ -59,7 +59,7 @@ void qo_scene::remove_entity(qo_entity* entity)
     }
     if (entity->scene == this)
     {
-        entity->state = qo_entity::kPendingRemove;
+        entity->QueueForRemoval();
         entity->scene = nullptr;
         if (!Contains(pendingEntities_, entity))
         {
@@ -82,7 +82,7 @@ void qo_scene::DropPendingAdds()
     std::vector<qo_entity*> waiting;
     for (qo_entity* entity : pendingEntities_)
     {
-        if (entity->state == qo_entity::kPendingAdd && entity->scene == this)
+        if (entity->GetState() == qo_entity::kPendingAdd && entity->scene == this)
         {
             waiting.push_back(entity);
         }
@@ -112,7 +112,7 @@ void qo_scene::add_entity_streaming(qo_entity* entity, bool persist)
     entity->streamOut = true;
     entity->streamPersist = persist;
     entity->initialised = false;
-    entity->state = qo_entity::kPendingAdd;
+    entity->QueueForSegment();
     if (!Contains(pendingEntities_, entity))
     {
         entity->AddRef();
@@ -163,7 +163,7 @@ void qo_scene::ApplyPendingEntities()
     pendingEntities_.clear();
     for (qo_entity* entity : pending)
     {
-        if (entity->state == qo_entity::kPendingAdd && segments_)
+        if (entity->GetState() == qo_entity::kPendingAdd && segments_)
         {
             const int32_t size = SegmentWorldSize(kMainLayer);
             SegmentData* target = segments_->FindSegment(FloorDiv(TruncateWorld(entity->X()), size),
@@ -179,16 +179,16 @@ void qo_scene::ApplyPendingEntities()
                     }
                     target->AddEntity(entity);
                 }
-                entity->state = qo_entity::kInSegment;
+                entity->SettleInSegment();
             }
         }
-        else if (entity->state == qo_entity::kPendingRemove)
+        else if (entity->GetState() == qo_entity::kPendingRemove)
         {
             if (entity->segment != nullptr)
             {
                 entity->segment->RemoveEntity(entity);
             }
-            entity->state = qo_entity::kFree;
+            entity->Free();
         }
         entity->Release();
     }
@@ -383,7 +383,7 @@ void qo_scene::PrepareListedAndNearby(bool testPosition)
             }
             for (const qo_entity* entity : segment->Entities())
             {
-                if (entity->state == qo_entity::kInSegment &&
+                if (entity->GetState() == qo_entity::kInSegment &&
                     (!testPosition ||
                      InsideSquare(entity->X(), entity->Y(), x, y, kSegmentWorldSize, kSegmentMargin)))
                 {
@@ -412,7 +412,7 @@ int32_t qo_scene::prepare_all()
             }
             for (const qo_entity* entity : segment->Entities())
             {
-                if (entity->state == qo_entity::kInSegment &&
+                if (entity->GetState() == qo_entity::kInSegment &&
                     InsideSquare(entity->X(), entity->Y(), segment->X(), segment->Y(), kSegmentWorldSize,
                                  kSegmentMargin))
                 {
@@ -468,7 +468,7 @@ int32_t qo_scene::prepare_step_stream_out()
     }
     for (const qo_entity* entity : pendingEntities_)
     {
-        if (entity->state == qo_entity::kPendingRemove)
+        if (entity->GetState() == qo_entity::kPendingRemove)
         {
             Prepare(*entity);
         }

@@ -126,7 +126,7 @@ bool ReadEntityRecords(qoBitStream& reader, SegmentData& segment)
         }
         if (qo_entity* old = segment.FindEntity(uid & ~kRemovedMark))
         {
-            old->state = qo_entity::kFree;
+            old->Free();
             segment.RemoveEntity(old);
         }
         if ((uid & kRemovedMark) != 0)

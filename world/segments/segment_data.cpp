@@ -1,9 +1,7 @@
 #include "world/segments/segment_data.h"
 
 #include "world/entities/entity.h"
-#include "world/filth/filth_emitters.h"
 #include "world/props/prop.h"
-#include "world/scene/scene.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,7 +13,6 @@ SegmentData::SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCoun
 
 SegmentData::~SegmentData()
 {
-    KillRestingEmitters(*this);
     for (qo_prop* prop : props_)
     {
         prop->Release();
@@ -25,12 +22,7 @@ SegmentData::~SegmentData()
     entities_.clear();
     for (qo_entity* entity : entities)
     {
-        entity->state = qo_entity::kFree;
         entity->segment = nullptr;
-        if (scene != nullptr)
-        {
-            scene->remove_entity(entity);
-        }
         entity->Release();
     }
 }

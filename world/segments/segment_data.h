@@ -1,6 +1,5 @@
 #pragma once
 
-#include "world/filth/filth_side_maps.h"
 #include "world/segments/filth_entry.h"
 #include "world/tiles/tile_cell.h"
 
@@ -10,7 +9,6 @@
 
 class qo_entity;
 class qo_prop;
-class qo_scene;
 
 // The four per-segment counts that segment blobs carry in their header and the level statistics add up.
 // A blob written against a stored one holds the changes' counts, which may be negative.
@@ -28,8 +26,7 @@ class SegmentData
 {
 public:
     SegmentData(int32_t x, int32_t y, uint32_t size, uint32_t layerCount);
-    // Lets go of the props and entities it holds; each entity is freed (state 0, no segment) and removed
-    // from the segment's scene. Its resting filth emitters die.
+    // Lets go of the props and entities it holds; the entities no longer name it.
     ~SegmentData();
     SegmentData(const SegmentData&) = delete;
     SegmentData& operator=(const SegmentData&) = delete;
@@ -77,14 +74,10 @@ public:
     bool Changed() const { return changed_[0] != 0 || changed_[1] != 0; }
     void ClearChanged() { changed_[0] = changed_[1] = 0; }
 
-    // The scene whose entities the segment holds; null for segments outside any scene.
-    qo_scene* scene = nullptr;
     uint32_t levelUid = 0;
     SegmentCounters counters;
     // The header version of the blob last read into it.
     uint16_t version = 0;
-    // Its sides' filth changes of this step and their resting emitters.
-    FilthSideMaps filthSides;
 
 private:
     uint32_t Index(int32_t x, int32_t y) const;

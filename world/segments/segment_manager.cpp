@@ -1,13 +1,10 @@
 #include "world/segments/segment_manager.h"
 
 #include "core/debug_stream.h"
-#include "world/filth/filth_emitters.h"
-#include "world/filth/filth_joins.h"
 #include "world/props/prop.h"
 #include "world/segment_records/segment_header.h"
 #include "world/segment_records/segment_writer.h"
 #include "world/segments/grid_maths.h"
-#include "world/tiles/tile_access.h"
 
 #include <algorithm>
 
@@ -38,13 +35,32 @@ void AddHeaderCounters(const SegmentBlob& blob, SegmentCounters& sum, uint32_t* 
 }
 } // namespace
 
-SegmentManager::SegmentManager(uint32_t layerCount, int32_t ringSize, qo_scene* scene)
-    : scene_(scene), layerCount_(std::min(layerCount, kMaxLayers)), ringSize_(std::max(ringSize, 1)),
+SegmentManager::SegmentManager(uint32_t layerCount, int32_t ringSize, SegmentEvents* events)
+    : events_(events), layerCount_(std::min(layerCount, kMaxLayers)), ringSize_(std::max(ringSize, 1)),
       ring_(size_t(ringSize_) * size_t(ringSize_))
 {
 }
 
-SegmentManager::~SegmentManager() = default;
+SegmentManager::~SegmentManager()
+{
+    for (auto& segment : pending_)
+    {
+        Discard(std::move(segment));
+    }
+    for (auto& slot : ring_)
+    {
+        Discard(std::move(slot));
+    }
+}
+
+void SegmentManager::Discard(std::unique_ptr<SegmentData> segment)
+{
+    if (segment && events_ != nullptr)
+    {
+        events_->SegmentLeaving(*segment);
+        events_->SegmentDestroyed(*segment);
+    }
+}
 
 size_t SegmentManager::SlotOf(int32_t x, int32_t y) const
 {
@@ -119,7 +135,10 @@ void SegmentManager::Update(int32_t cameraX, int32_t cameraY)
     }
     for (SegmentData* segment : fresh)
     {
-        PrepareNewSegment(*segment);
+        if (events_ != nullptr)
+        {
+            events_->SegmentCameIn(*segment);
+        }
     }
     for (int32_t x = x0_ + kBorderInset; x <= x1_ - kBorderInset; ++x)
     {
@@ -129,36 +148,10 @@ void SegmentManager::Update(int32_t cameraX, int32_t cameraY)
             {
                 RehomeEntities(*segment);
                 RehomeProps(*segment);
-                SpawnFilthChangeParticles(*segment);
             }
         }
     }
-    RemoveBorderEntities();
     RehomeBackdropProps(cameraX, cameraY);
-}
-
-void SegmentManager::PrepareNewSegment(SegmentData& segment)
-{
-    HandOverEntities(segment);
-    if (!segment.HasLayer(kMainLayer))
-    {
-        return;
-    }
-    const int32_t size = int32_t(segment.Size());
-    for (int32_t y = 0; y < size; ++y)
-    {
-        for (int32_t x = 0; x < size; ++x)
-        {
-            const TileCell cell = segment.Cell(kMainLayer, x, y);
-            if (cell.Solid() && cell.SpriteTile() == 0)
-            {
-                SetTile(*this, segment.X() * kSegmentTiles + x, segment.Y() * kSegmentTiles + y, kMainLayer,
-                        TileCell{});
-            }
-        }
-    }
-    PlaceRestingEmitters(segment);
-    UpdateFilthJoinsAtBorders(*this, segment);
 }
 
 void SegmentManager::RehomeProps(SegmentData& segment)
@@ -239,7 +232,6 @@ std::unique_ptr<SegmentData> SegmentManager::StreamIn(int32_t x, int32_t y)
         }
     }
     auto segment = std::make_unique<SegmentData>(x, y, kSegmentTiles, layerCount_);
-    segment->scene = scene_;
     const int32_t slot = BlockSlotOf(x, y);
     if (level->Slot(slot))
     {
@@ -271,7 +263,12 @@ void SegmentManager::ProcessPending()
     {
         StreamOut(*segment);
     }
+    std::vector<std::unique_ptr<SegmentData>> leaving = std::move(pending_);
     pending_.clear();
+    for (auto& segment : leaving)
+    {
+        Discard(std::move(segment));
+    }
 }
 
 void SegmentManager::ForEachSegment(const std::function<void(SegmentData&)>& visit)
@@ -293,11 +290,16 @@ void SegmentManager::Reset()
 {
     for (auto& slot : ring_)
     {
-        slot.reset();
+        Discard(std::move(slot));
     }
     // Queued segments belong to the world being dropped; writing them back later would put them into
     // whatever level is read next.
+    std::vector<std::unique_ptr<SegmentData>> dropped = std::move(pending_);
     pending_.clear();
+    for (auto& segment : dropped)
+    {
+        Discard(std::move(segment));
+    }
 }
 
 void SegmentManager::SaveAll()
@@ -415,7 +417,10 @@ uint32_t SegmentManager::GetSegmentLevelUid(int32_t x, int32_t y)
         return segment->levelUid;
     }
     // A query changes nothing, so the stored state is read and not written back.
-    return StreamIn(x, y)->levelUid;
+    std::unique_ptr<SegmentData> copy = StreamIn(x, y);
+    const uint32_t uid = copy->levelUid;
+    Discard(std::move(copy));
+    return uid;
 }
 
 void SegmentManager::SetSegmentLevelUid(int32_t x, int32_t y, uint32_t uid)
@@ -433,6 +438,7 @@ void SegmentManager::SetSegmentLevelUid(int32_t x, int32_t y, uint32_t uid)
     std::unique_ptr<SegmentData> segment = StreamIn(x, y);
     segment->levelUid = uid;
     StreamOut(*segment);
+    Discard(std::move(segment));
 }
 
 level_stats SegmentManager::GetLevelStats()

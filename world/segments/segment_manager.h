@@ -1,14 +1,13 @@
 #pragma once
 
 #include "world/segments/segment_data.h"
+#include "world/segments/segment_events.h"
 #include "world/segments/segment_store.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class qo_scene;
 
 namespace AngelScript
 {
@@ -39,13 +38,14 @@ public:
     // scene, and only segments inside it re-home what moved.
     static constexpr int32_t kBorderInset = 3;
 
-    // Segments streamed in hand their entities to `scene` (none without a scene).
-    SegmentManager(uint32_t layerCount, int32_t ringSize = kDefaultRingSize, qo_scene* scene = nullptr);
+    // `events` hears of every segment built from the store as it comes in and as it goes (null: nobody).
+    SegmentManager(uint32_t layerCount, int32_t ringSize = kDefaultRingSize, SegmentEvents* events = nullptr);
     ~SegmentManager();
     SegmentManager(const SegmentManager&) = delete;
     SegmentManager& operator=(const SegmentManager&) = delete;
 
-    // Per frame, with the camera's segment: streams in what entered the window, queues what it displaced.
+    // Per frame, with the camera's segment: streams in what entered the window, queues what it displaced,
+    // and re-homes what moved out of its segment inside the border ring.
     void Update(int32_t cameraX, int32_t cameraY);
     // Writes back and destroys the queued segments.
     void ProcessPending();
@@ -96,18 +96,15 @@ private:
     // The queued copy of segment (x, y), taken back out of the queue, or null.
     std::unique_ptr<SegmentData> TakePending(int32_t x, int32_t y);
     SegmentData* FindPending(int32_t x, int32_t y);
-    void PrepareNewSegment(SegmentData& segment);
     void RehomeProps(SegmentData& segment);
-    // A new segment's entities go to the scene as streamed entities.
-    void HandOverEntities(SegmentData& segment);
     // State-1 entities that left the segment's grown square move to the resident segment holding them.
     void RehomeEntities(SegmentData& segment);
-    // Non-persistent entities of the ring three segments inside the window leave the scene.
-    void RemoveBorderEntities();
+    // Reports the segment's end and destroys it.
+    void Discard(std::unique_ptr<SegmentData> segment);
     void RehomeBackdropProps(int32_t cameraX, int32_t cameraY);
     void MergeChangesIntoLevel();
 
-    qo_scene* scene_;
+    SegmentEvents* events_;
     uint32_t layerCount_;
     int32_t ringSize_;
     int32_t cameraX_ = 0;

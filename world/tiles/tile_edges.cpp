@@ -73,11 +73,11 @@ void WriteEnds(TileCell& cell, int side, const Ends& ends, int bend0, int bend1)
 // the two beside it.
 struct Column
 {
-    Column(SegmentManager& m, const TileCell& t, int32_t x, int32_t up, int32_t down, uint32_t layer)
-        : u(GetTile(m, x, up, layer)), d(GetTile(m, x, down, layer)), ul(GetTile(m, x - 1, up, layer)),
-          dl(GetTile(m, x - 1, down, layer)), ur(GetTile(m, x + 1, up, layer)),
-          dr(GetTile(m, x + 1, down, layer)), jU(Joins(t, u)), jD(Joins(t, d)), jUL(Joins(t, ul)),
-          jDL(Joins(t, dl)), jUR(Joins(t, ur)), jDR(Joins(t, dr))
+    Column(TileGrid& m, const TileCell& t, int32_t x, int32_t up, int32_t down, uint32_t layer)
+        : u(m.Get(x, up, layer)), d(m.Get(x, down, layer)), ul(m.Get(x - 1, up, layer)),
+          dl(m.Get(x - 1, down, layer)), ur(m.Get(x + 1, up, layer)), dr(m.Get(x + 1, down, layer)),
+          jU(Joins(t, u)), jD(Joins(t, d)), jUL(Joins(t, ul)), jDL(Joins(t, dl)), jUR(Joins(t, ur)),
+          jDR(Joins(t, dr))
     {
     }
     TileCell u, d, ul, dl, ur, dr;
@@ -85,7 +85,7 @@ struct Column
 };
 
 // The left side: its ends are the upper and the lower end.
-Ends LeftJoins(SegmentManager& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a)
+Ends LeftJoins(TileGrid& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a)
 {
     const int h = HalfOf(t);
     const int32_t up = y - ((a == -64 && h == 0) ? 2 : 1);
@@ -125,7 +125,7 @@ Ends LeftJoins(SegmentManager& m, const TileCell& t, int32_t x, int32_t y, uint3
 }
 
 // The right side: upper and lower end, the open side now on the right.
-Ends RightJoins(SegmentManager& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a)
+Ends RightJoins(TileGrid& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a)
 {
     const int h = HalfOf(t);
     const int32_t up = y - ((a == 64 && h == 0) ? 2 : 1);
@@ -170,15 +170,15 @@ Ends RightJoins(SegmentManager& m, const TileCell& t, int32_t x, int32_t y, uint
 // The bottom side, or the top side mirrored (see MirroredTopAngle): first end left, second end right.
 // `inner` is the row on the tile's own side of the surface, `outer` the row beyond it.
 template <typename SideAngle>
-Ends HorizontalJoins(SegmentManager& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a,
+Ends HorizontalJoins(TileGrid& m, const TileCell& t, int32_t x, int32_t y, uint32_t layer, int a,
                      int32_t inner, int32_t outer, SideAngle sideAngle)
 {
     const int h = HalfOf(t);
     const int32_t left = x - ((a == -154 && h == 0) ? 2 : 1);
     const int32_t right = x + ((a == 154 && h == 0) ? 2 : 1);
-    const TileCell l = GetTile(m, left, y, layer), r = GetTile(m, right, y, layer);
-    const TileCell li = GetTile(m, left, inner, layer), lo = GetTile(m, left, outer, layer);
-    const TileCell ri = GetTile(m, right, inner, layer), ro = GetTile(m, right, outer, layer);
+    const TileCell l = m.Get(left, y, layer), r = m.Get(right, y, layer);
+    const TileCell li = m.Get(left, inner, layer), lo = m.Get(left, outer, layer);
+    const TileCell ri = m.Get(right, inner, layer), ro = m.Get(right, outer, layer);
     const bool jL = Joins(t, l), jR = Joins(t, r), jLI = Joins(t, li), jLO = Joins(t, lo);
     const bool jRI = Joins(t, ri), jRO = Joins(t, ro);
     const bool ceiling = a == 180 || a < -134;
@@ -216,18 +216,18 @@ bool TouchesSide(const TileCell& cell, int side)
     return cell.EdgeBit(side) || cell.CollisionBit(side);
 }
 
-TileCell Across(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, int side)
+TileCell Across(TileGrid& m, int32_t x, int32_t y, uint32_t layer, int side)
 {
     switch (side)
     {
     case kSideTop:
-        return GetTile(m, x, y - 1, layer);
+        return m.Get(x, y - 1, layer);
     case kSideBottom:
-        return GetTile(m, x, y + 1, layer);
+        return m.Get(x, y + 1, layer);
     case kSideLeft:
-        return GetTile(m, x - 1, y, layer);
+        return m.Get(x - 1, y, layer);
     default:
-        return GetTile(m, x + 1, y, layer);
+        return m.Get(x + 1, y, layer);
     }
 }
 } // namespace
@@ -299,9 +299,9 @@ TileCell EdgeSideFirstStage(TileCell tile, const TileCell& neighbour, int side, 
     return tile;
 }
 
-void EdgeSideJoins(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, int side)
+void EdgeSideJoins(TileGrid& m, int32_t x, int32_t y, uint32_t layer, int side)
 {
-    TileCell t = GetTile(m, x, y, layer);
+    TileCell t = m.Get(x, y, layer);
     if (!TouchesSide(t, side))
     {
         return;
@@ -338,7 +338,7 @@ void EdgeSideJoins(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, int 
         break;
     }
     }
-    StoreTile(m, x, y, layer, t);
+    m.Store(x, y, layer, t);
 }
 
 int WrapDegrees(int degrees)
@@ -372,14 +372,14 @@ int TileSideAngle(const TileCell& cell, int side)
     }
 }
 
-void UpdateTileEdges(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, bool edge)
+void UpdateTileEdges(TileGrid& m, int32_t x, int32_t y, uint32_t layer, bool edge)
 {
-    TileCell tile = GetTile(m, x, y, layer);
+    TileCell tile = m.Get(x, y, layer);
     for (int side = kSideTop; side <= kSideRight; ++side)
     {
         tile = EdgeSideFirstStage(tile, Across(m, x, y, layer, side), side, edge);
     }
-    StoreTile(m, x, y, layer, tile);
+    m.Store(x, y, layer, tile);
 
     struct Facing
     {
@@ -392,8 +392,8 @@ void UpdateTileEdges(SegmentManager& m, int32_t x, int32_t y, uint32_t layer, bo
     {
         const int32_t nx = x + facing.dx;
         const int32_t ny = y + facing.dy;
-        const TileCell neighbour = GetTile(m, nx, ny, layer);
-        StoreTile(m, nx, ny, layer, EdgeSideFirstStage(neighbour, tile, facing.side, !edge));
+        const TileCell neighbour = m.Get(nx, ny, layer);
+        m.Store(nx, ny, layer, EdgeSideFirstStage(neighbour, tile, facing.side, !edge));
     }
 
     for (int32_t cx = x - 1; cx <= x + 1; ++cx)
