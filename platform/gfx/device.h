@@ -22,7 +22,8 @@ public:
     virtual bool Unlock(uint32_t usedVertices) = 0;
 };
 
-// Static buffer of 32-bit indices, filled once through Lock / Unlock.
+// Static buffer of 32-bit indices, filled once through Lock / Unlock. Lock hands out Count() indices to
+// write in full: what an earlier Unlock uploaded is not kept on this side.
 class IndexBuffer
 {
 public:

@@ -125,21 +125,33 @@ private:
 class GlIndexBuffer final : public IndexBuffer
 {
 public:
-    GlIndexBuffer(GLuint name, uint32_t count) : name_(name), staging_(count) {}
+    GlIndexBuffer(GLuint name, uint32_t count) : name_(name), count_(count) {}
     ~GlIndexBuffer() override { glDeleteBuffers(1, &name_); }
-    uint32_t Count() const override { return uint32_t(staging_.size()); }
-    uint32_t* Lock() override { return staging_.data(); }
+    uint32_t Count() const override { return count_; }
+    // The staging copy lives only from Lock to Unlock: index buffers are filled once, and the driver
+    // keeps its own copy.
+    uint32_t* Lock() override
+    {
+        staging_.resize(count_);
+        return staging_.data();
+    }
     bool Unlock() override
     {
+        if (staging_.empty())
+        {
+            return false;
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(staging_.size() * sizeof(uint32_t)), staging_.data(),
                      GL_STATIC_DRAW);
+        std::vector<uint32_t>().swap(staging_);
         return glGetError() == GL_NO_ERROR;
     }
     GLuint Name() const { return name_; }
 
 private:
     GLuint name_;
+    uint32_t count_;
     std::vector<uint32_t> staging_;
 };
 

@@ -388,6 +388,35 @@ TEST_F(GlDeviceTest, VertexBufferDrawsItsLatestContents)
     EXPECT_FALSE(vertices_->Unlock(0));
 }
 
+// The driver keeps what an unlock uploaded; a later fill replaces it whole, and an unlock without a lock
+// uploads nothing.
+TEST_F(GlDeviceTest, IndexBufferDrawsWhatItsLastFillUploaded)
+{
+    device_->SetRenderTargetBackBuffer();
+    device_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    const ClipQuad red{-1, 1, 1, -1, 0.5f, 0xFFFF0000};
+    const ClipQuad green{-1, 1, 1, -1, 0.5f, 0xFF00FF00};
+    WriteFlat({red, green});
+    EXPECT_FALSE(indices_->Unlock());
+    ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF000000, 1.0f, 0));
+    DrawWritten(1);
+    EXPECT_EQ(BackBuffer()[0], red.colour);
+
+    uint32_t* index = indices_->Lock();
+    ASSERT_NE(index, nullptr);
+    for (uint32_t q = 0; q < indices_->Count() / 6; ++q)
+    {
+        const uint32_t b = (q ^ 1) * 4;
+        const uint32_t six[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+        std::copy(six, six + 6, index + q * 6);
+    }
+    ASSERT_TRUE(indices_->Unlock());
+    EXPECT_EQ(indices_->Count(), 1536u);
+    ASSERT_TRUE(device_->Clear(gfx::kClearTarget, 0xFF000000, 1.0f, 0));
+    DrawWritten(1);
+    EXPECT_EQ(BackBuffer()[0], green.colour);
+}
+
 TEST_F(GlDeviceTest, PremultipliedBlendAddsOverWhatIsThere)
 {
     device_->SetRenderTargetBackBuffer();
