@@ -16,18 +16,18 @@ constexpr uint32_t kScreenshotHeight = 182;
 constexpr uint32_t kNoiseSize = 128;
 
 // Six indices per quad, two triangles on its four vertices; quad q in slot q, or reversed in slot
-// capacity - 1 - q.
-std::unique_ptr<gfx::IndexBuffer> FilledQuadIndices(gfx::Device& device, bool reversed)
+// quads - 1 - q.
+std::unique_ptr<gfx::IndexBuffer> FilledQuadIndices(gfx::Device& device, uint32_t quads, bool reversed)
 {
-    std::unique_ptr<gfx::IndexBuffer> buffer = device.CreateIndexBuffer(gfx::kQuadCapacity * 6);
+    std::unique_ptr<gfx::IndexBuffer> buffer = device.CreateIndexBuffer(quads * 6);
     uint32_t* indices = buffer != nullptr ? buffer->Lock() : nullptr;
     if (indices == nullptr)
     {
         return buffer;
     }
-    for (uint32_t q = 0; q < gfx::kQuadCapacity; ++q)
+    for (uint32_t q = 0; q < quads; ++q)
     {
-        const uint32_t b = (reversed ? gfx::kQuadCapacity - 1 - q : q) * 4;
+        const uint32_t b = (reversed ? quads - 1 - q : q) * 4;
         uint32_t* out = indices + q * 6;
         out[0] = b;
         out[1] = b + 1;
@@ -167,8 +167,10 @@ void qoRenderer::CreateDevice()
     device_->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
 
     vertexBuffer_ = device_->CreateVertexBuffer(gfx::kVertexCapacity);
-    indexBuffer_ = FilledQuadIndices(*device_, false);
-    reversedIndexBuffer_ = FilledQuadIndices(*device_, true);
+    indexBuffer_ = FilledQuadIndices(*device_, gfx::kQuadCapacity, false);
+    // The opaque texels of a frame lie among the quads the pool can hold and the composition quad after
+    // them, not anywhere in the vertex buffer.
+    reversedIndexBuffer_ = FilledQuadIndices(*device_, pool_.Capacity() * kChunkSlots + 1, true);
     if (!device_->CreateVertexDeclaration())
     {
         ShowError("Error creating vertex declaration.", "Error");
@@ -408,7 +410,9 @@ bool qoRenderer::ClearBars(uint32_t left, uint32_t top)
 
 void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint32_t begin, uint32_t end)
 {
-    if (reversedIndexBuffer_ == nullptr || effect_ == nullptr)
+    // Quads the reversed buffer does not reach keep to the blended pass alone, which draws them right.
+    const uint32_t reversedQuads = reversedIndexBuffer_ != nullptr ? reversedIndexBuffer_->Count() / 6 : 0;
+    if (end > reversedQuads || effect_ == nullptr)
     {
         return;
     }
@@ -436,8 +440,7 @@ void qoRenderer::DrawOpaqueTexels(uint32_t batch, uint32_t batchFirstQuad, uint3
             // the whole picture, as each quad's depth is its own.
             if (effect_->BeginPass(0))
             {
-                device_->DrawIndexed(0, 0, gfx::kVertexCapacity, (gfx::kQuadCapacity - to) * 6,
-                                     (to - from) * 2);
+                device_->DrawIndexed(0, 0, gfx::kVertexCapacity, (reversedQuads - to) * 6, (to - from) * 2);
             }
             effect_->EndPass();
             effect_->End();

@@ -279,4 +279,36 @@ TEST_F(FastFramePixels, DepthTestTurnsAwayHiddenFragments)
         EXPECT_LT(fast.fragmentsPassed, plain.fragmentsPassed / 2);
     }
 }
+
+// As many translucent balls as the primitive pool holds: their opaque texels, up to the last ball's, are
+// drawn ahead of the blended pass.
+TEST_F(FastFramePixels, OpaqueTexelsReachTheLastQuadAFullPoolHolds)
+{
+    const Queue queue = [&](qoRenderer& r, const Textures& t)
+    {
+        auto* made = new qo_render_scene(&r, r.SpriteManager(), 1, 1);
+        r.AddScene(made);
+        made->Release();
+        const uint32_t count = r.Pool().Capacity() * kChunkSlots;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            RenderPrimitive primitive;
+            primitive.Init();
+            primitive.SetQuad(
+                BoxTransform(float(int(i * 37 % 300) - 150), float(int(i * 53 % 160) - 80), 6, 6, 0));
+            for (RenderVertex& vertex : primitive.vertices)
+            {
+                vertex.texcoord0[0] *= float(kSide);
+                vertex.texcoord0[1] *= float(kSide);
+            }
+            primitive.SetColour(0xFFFFFFFF, MakeKey(t.ball, kModeMain, kKeyTranslucent), kDefaultFogWord);
+            made->QueuePrimitive(primitive, 0, 0);
+        }
+        EXPECT_EQ(r.Pool().Taken(), r.Pool().Capacity());
+    };
+    const Frame plain = Draw(false, queue);
+    const Frame fast = Draw(true, queue);
+    EXPECT_EQ(FirstDifference(plain.view, fast.view), -1);
+    EXPECT_LT(fast.fragmentsPassed, plain.fragmentsPassed / 2);
+}
 } // namespace
