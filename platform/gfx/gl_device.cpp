@@ -375,7 +375,11 @@ public:
         glGenFramebuffers(1, &fbo_);
         glGenFramebuffers(1, &readFbo_);
         glGenVertexArrays(1, &vao_);
-        glGenRenderbuffers(1, &backColour_);
+        if (!drawsOnWindow_)
+        {
+            // Drawn straight onto the window, the back buffer is the window's own.
+            glGenRenderbuffers(1, &backColour_);
+        }
         if (!SizeBackBuffer(params))
         {
             DestroyDeviceObjects();
@@ -850,8 +854,11 @@ private:
         }
         backWidth_ = params.width;
         backHeight_ = params.height;
-        glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(backWidth_), GLsizei(backHeight_));
+        if (backColour_ != 0)
+        {
+            glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(backWidth_), GLsizei(backHeight_));
+        }
         context_.SetSwapInterval(int(params.swapInterval));
         targetDirty_ = true;
         if (target_ == nullptr)
