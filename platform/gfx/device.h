@@ -87,6 +87,8 @@ public:
 
     // The drawing interface can be reached at all.
     virtual bool Initialise() = 0;
+    // Bytes of the buffers, textures and surfaces made on this device that are still held.
+    virtual uint64_t DriverBytes() const = 0;
     virtual bool GetCaps(Caps& caps) = 0;
     virtual bool HasDevice() const = 0;
     virtual bool CreateDevice(const PresentParams& params) = 0;

@@ -28,12 +28,32 @@ void KeepFreedHeapMemory()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
+// Bytes one object holds in the driver, counted in its device's total while it lives.
+class CountedBytes
+{
+public:
+    CountedBytes(uint64_t& total, uint64_t bytes) : total_(total), bytes_(bytes) { total_ += bytes_; }
+    ~CountedBytes() { total_ -= bytes_; }
+    CountedBytes(const CountedBytes&) = delete;
+    CountedBytes& operator=(const CountedBytes&) = delete;
+    void Set(uint64_t bytes)
+    {
+        total_ = total_ - bytes_ + bytes;
+        bytes_ = bytes;
+    }
+
+private:
+    uint64_t& total_;
+    uint64_t bytes_;
+};
+
 class GlTexture final : public Texture
 {
 public:
-    GlTexture(GlDevice& device, GLuint name, uint32_t width, uint32_t height, Format format,
-              bool renderTarget)
-        : Texture(width, height, format, renderTarget), device_(device), name_(name)
+    GlTexture(GlDevice& device, uint64_t& driverBytes, GLuint name, uint32_t width, uint32_t height,
+              Format format, bool renderTarget)
+        : Texture(width, height, format, renderTarget), device_(device), name_(name),
+          bytes_(driverBytes, uint64_t(width) * height * 4)
     {
     }
     ~GlTexture() override;
@@ -80,12 +100,16 @@ public:
 private:
     GlDevice& device_;
     GLuint name_;
+    CountedBytes bytes_;
 };
 
 class GlVertexBuffer final : public VertexBuffer
 {
 public:
-    GlVertexBuffer(GLuint name, uint32_t capacity) : name_(name), capacity_(capacity) {}
+    GlVertexBuffer(uint64_t& driverBytes, GLuint name, uint32_t capacity)
+        : name_(name), capacity_(capacity), bytes_(driverBytes, uint64_t(capacity) * sizeof(Vertex))
+    {
+    }
     ~GlVertexBuffer() override { glDeleteBuffers(1, &name_); }
     uint32_t Capacity() const override { return capacity_; }
     // Vertices are written straight into the driver's store: no staging copy per frame. Discarded, the
@@ -120,12 +144,16 @@ private:
     GLuint name_;
     uint32_t capacity_;
     bool locked_ = false;
+    CountedBytes bytes_;
 };
 
 class GlIndexBuffer final : public IndexBuffer
 {
 public:
-    GlIndexBuffer(GLuint name, uint32_t count) : name_(name), count_(count) {}
+    GlIndexBuffer(uint64_t& driverBytes, GLuint name, uint32_t count)
+        : name_(name), count_(count), bytes_(driverBytes, uint64_t(count) * sizeof(uint32_t))
+    {
+    }
     ~GlIndexBuffer() override { glDeleteBuffers(1, &name_); }
     uint32_t Count() const override { return count_; }
     // The staging copy lives only from Lock to Unlock: index buffers are filled once, and the driver
@@ -153,13 +181,15 @@ private:
     GLuint name_;
     uint32_t count_;
     std::vector<uint32_t> staging_;
+    CountedBytes bytes_;
 };
 
 class GlDepthStencil final : public DepthStencil
 {
 public:
-    GlDepthStencil(GlDevice& device, GLuint name, uint32_t width, uint32_t height)
-        : device_(device), name_(name), width_(width), height_(height)
+    GlDepthStencil(GlDevice& device, uint64_t& driverBytes, GLuint name, uint32_t width, uint32_t height)
+        : device_(device), name_(name), width_(width), height_(height),
+          bytes_(driverBytes, uint64_t(width) * height * 4)
     {
     }
     ~GlDepthStencil() override;
@@ -172,6 +202,7 @@ private:
     GLuint name_;
     uint32_t width_;
     uint32_t height_;
+    CountedBytes bytes_;
 };
 
 struct GlProgram
@@ -355,6 +386,7 @@ public:
     ~GlDevice() override { DestroyDeviceObjects(); }
 
     bool Initialise() override { return context_.MakeCurrent(); }
+    uint64_t DriverBytes() const override { return driverBytes_; }
 
     bool GetCaps(Caps& caps) override
     {
@@ -427,7 +459,7 @@ public:
             glDeleteRenderbuffers(1, &name);
             return nullptr;
         }
-        return std::make_unique<GlDepthStencil>(*this, name, width, height);
+        return std::make_unique<GlDepthStencil>(*this, driverBytes_, name, width, height);
     }
 
     std::unique_ptr<VertexBuffer> CreateVertexBuffer(uint32_t vertices) override
@@ -446,7 +478,7 @@ public:
             glDeleteBuffers(1, &name);
             return nullptr;
         }
-        return std::make_unique<GlVertexBuffer>(name, vertices);
+        return std::make_unique<GlVertexBuffer>(driverBytes_, name, vertices);
     }
 
     std::unique_ptr<IndexBuffer> CreateIndexBuffer(uint32_t indices) override
@@ -457,7 +489,7 @@ public:
         }
         GLuint name = 0;
         glGenBuffers(1, &name);
-        return std::make_unique<GlIndexBuffer>(name, indices);
+        return std::make_unique<GlIndexBuffer>(driverBytes_, name, indices);
     }
 
     bool CreateVertexDeclaration() override
@@ -503,7 +535,7 @@ public:
             glDeleteTextures(1, &name);
             return nullptr;
         }
-        return std::make_unique<GlTexture>(*this, name, width, height, format, renderTarget);
+        return std::make_unique<GlTexture>(*this, driverBytes_, name, width, height, format, renderTarget);
     }
 
     void SetRenderState(RenderState state, uint32_t value) override
@@ -858,6 +890,7 @@ private:
         {
             glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(backWidth_), GLsizei(backHeight_));
+            backColourBytes_.Set(uint64_t(backWidth_) * backHeight_ * 4);
         }
         context_.SetSwapInterval(int(params.swapInterval));
         targetDirty_ = true;
@@ -1005,6 +1038,7 @@ private:
             glDeleteRenderbuffers(1, &backColour_);
         }
         fbo_ = readFbo_ = vao_ = backColour_ = 0;
+        backColourBytes_.Set(0);
         hasDevice_ = false;
         declared_ = false;
         target_ = nullptr;
@@ -1025,6 +1059,10 @@ private:
     GLuint readFbo_ = 0;
     GLuint vao_ = 0;
     GLuint backColour_ = 0;
+    // What the objects made on this device hold in the driver; the total is declared ahead of the count
+    // that adds to it.
+    uint64_t driverBytes_ = 0;
+    CountedBytes backColourBytes_{driverBytes_, 0};
     uint32_t backWidth_ = 0;
     uint32_t backHeight_ = 0;
     uint32_t viewportWidth_ = 1;

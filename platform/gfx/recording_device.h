@@ -33,6 +33,8 @@ public:
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
     bool Initialise() override;
+    // Records calls and holds nothing in a driver.
+    uint64_t DriverBytes() const override { return 0; }
     bool GetCaps(Caps& caps) override;
     bool HasDevice() const override { return hasDevice_; }
     bool CreateDevice(const PresentParams& params) override;

@@ -80,7 +80,8 @@ protected:
 
     // One frame of a colour per view row crossed by a colour per seventh column, then what the window
     // shows. A fast frame copies the view onto the back buffer; a plain one draws the composition quad.
-    std::vector<uint32_t> Draw(int width, int height, bool presentByBlit, bool fast)
+    // What the device held in the driver goes to driverBytes.
+    std::vector<uint32_t> Draw(int width, int height, bool presentByBlit, bool fast, uint64_t& driverBytes)
     {
         RendererHost host;
         host.clientSize = [=](int& w, int& h)
@@ -123,6 +124,7 @@ protected:
         GLint origin = 0;
         glGetIntegerv(GL_CLIP_ORIGIN, &origin);
         EXPECT_EQ(origin, presentByBlit || fast ? GL_LOWER_LEFT : GL_UPPER_LEFT);
+        driverBytes = renderer->Device().DriverBytes();
         renderer.reset();
         return CaptureWindow(platform::MainWindowX11Id(), width, height);
     }
@@ -149,7 +151,8 @@ TEST_F(WindowPresentPixels, SamePixelsEveryWay)
                                                           size.height, std::chrono::seconds(5));
         ASSERT_EQ(geometry.height, size.height);
         // The reference: the composition quad drawn into the device's framebuffer, flipped by Present.
-        const std::vector<uint32_t> reference = Draw(size.width, size.height, true, false);
+        uint64_t referenceBytes = 0;
+        const std::vector<uint32_t> reference = Draw(size.width, size.height, true, false, referenceBytes);
         ASSERT_EQ(reference.size(), size_t(size.width) * size_t(size.height));
         // The pattern is there at all, in the middle of the view.
         EXPECT_NE(reference[size_t(size.height / 2) * size_t(size.width) + size_t(size.width / 2)], 0u);
@@ -163,8 +166,13 @@ TEST_F(WindowPresentPixels, SamePixelsEveryWay)
                             {"copy onto the window", false, true}};
         for (const Way& way : ways)
         {
-            const std::vector<uint32_t> drawn = Draw(size.width, size.height, way.presentByBlit, way.fast);
+            uint64_t bytes = 0;
+            const std::vector<uint32_t> drawn =
+                Draw(size.width, size.height, way.presentByBlit, way.fast, bytes);
             ASSERT_EQ(drawn.size(), reference.size()) << way.name;
+            // Drawn straight onto the window, the device holds no back colour surface of its own.
+            const uint64_t backColour = uint64_t(size.width) * uint64_t(size.height) * 4;
+            EXPECT_EQ(bytes, way.presentByBlit ? referenceBytes : referenceBytes - backColour) << way.name;
             size_t differences = 0;
             size_t first = 0;
             for (size_t i = 0; i < drawn.size(); ++i)

@@ -468,6 +468,34 @@ TEST_F(GlDeviceTest, ShippedEffectHasEveryTechniqueAndParameter)
     EXPECT_FALSE(effect_->SetVector("other", v));
 }
 
+// Each object counts what it holds in the driver while it lives; the device's own back colour surface
+// follows its size.
+TEST_F(GlDeviceTest, DriverBytesCountWhatTheObjectsHold)
+{
+    // The fixture's 1024 vertices, 1536 indices and 64 x 32 back colour surface.
+    const uint64_t fixture = 1024 * 48 + 1536 * 4 + kWidth * kHeight * 4;
+    EXPECT_EQ(device_->DriverBytes(), fixture);
+    {
+        auto texture = device_->CreateTexture(8, 4, gfx::Format::A8R8G8B8, false, false);
+        auto target = device_->CreateTexture(16, 2, gfx::Format::X8R8G8B8, true, false);
+        auto depth = device_->CreateDepthStencil(10, 3);
+        auto vertices = device_->CreateVertexBuffer(4);
+        auto indices = device_->CreateIndexBuffer(6);
+        ASSERT_TRUE(texture && target && depth && vertices && indices);
+        EXPECT_EQ(device_->DriverBytes(), fixture + 8 * 4 * 4 + 16 * 2 * 4 + 10 * 3 * 4 + 4 * 48 + 6 * 4);
+        // Refused requests hold nothing.
+        EXPECT_EQ(device_->CreateTexture(0, 4, gfx::Format::A8R8G8B8, false, false), nullptr);
+        EXPECT_EQ(device_->CreateTexture(1u << 20, 4, gfx::Format::A8R8G8B8, false, false), nullptr);
+        EXPECT_EQ(device_->DriverBytes(), fixture + 8 * 4 * 4 + 16 * 2 * 4 + 10 * 3 * 4 + 4 * 48 + 6 * 4);
+    }
+    EXPECT_EQ(device_->DriverBytes(), fixture);
+    gfx::PresentParams params;
+    params.width = 20;
+    params.height = 10;
+    ASSERT_TRUE(device_->Reset(params));
+    EXPECT_EQ(device_->DriverBytes(), fixture - kWidth * kHeight * 4 + 20 * 10 * 4);
+}
+
 TEST_F(GlDeviceTest, ResetResizesTheBackBuffer)
 {
     gfx::PresentParams params;
