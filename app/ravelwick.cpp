@@ -21,6 +21,7 @@
 #include "online/replay_requests.h"
 #include "online/script_error_report.h"
 #include "online/url_protocol.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "script/script_host.h"
@@ -155,6 +156,14 @@ void RavelwickImpl::BuildFrame()
 void RavelwickImpl::RenderFrame()
 {
     renderer_->RenderFrame();
+    // The heap keeps what is freed (the driver's per-frame memory is told to stay), so the start-up's
+    // leftovers and the device objects a size change replaced would stay resident: once a frame has been
+    // drawn on new objects, their whole free pages go back.
+    if (renderer_->DeviceReady() && renderer_->DeviceBuilds() != heapReturnedAfterBuild_)
+    {
+        heapReturnedAfterBuild_ = renderer_->DeviceBuilds();
+        platform::ReturnFreeHeapPages();
+    }
 }
 
 void RavelwickImpl::LogicUpdate()

@@ -69,6 +69,8 @@ private:
     ProtocolUrlQueue protocolUrls_;
     // Made with the script host, gone before its engine.
     std::unique_ptr<QuitWatch> quitWatch_;
+    // The renderer's device build after whose first frame the heap last gave its free pages back.
+    uint32_t heapReturnedAfterBuild_ = 0;
 };
 
 class Ravelwick : public qoApp

@@ -203,6 +203,7 @@ void qoRenderer::CreateDevice()
     // A new view texture holds nothing yet.
     clearViewTexture_ = true;
     ready_ = vertexBuffer_ != nullptr && indexBuffer_ != nullptr && depthStencil_ != nullptr;
+    deviceBuilds_ += ready_ ? 1 : 0;
 }
 
 void qoRenderer::FillNoise()

@@ -76,6 +76,8 @@ public:
     void ReleaseDeviceObjects();
     // Device objects all made: frames can be drawn.
     bool DeviceReady() const { return ready_; }
+    // How many times the device objects were all made, each size change counting once more.
+    uint32_t DeviceBuilds() const { return deviceBuilds_; }
 
     // Frame step, main thread: under the frame lock, then outside it.
     void ClearFrameList();
@@ -235,6 +237,7 @@ private:
     std::atomic<uint32_t> viewHeightPow2_{0};
 
     bool ready_ = false;
+    uint32_t deviceBuilds_ = 0;
     std::unique_ptr<gfx::VertexBuffer> vertexBuffer_;
     std::unique_ptr<gfx::IndexBuffer> indexBuffer_;
     // The same quads last to first: a draw through it meets them nearest first.
