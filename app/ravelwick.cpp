@@ -164,6 +164,7 @@ void RavelwickImpl::RenderFrame()
         heapReturnedAfterBuild_ = renderer_->DeviceBuilds();
         platform::ReturnFreeHeapPages();
     }
+    memoryReport_.AfterFrame(renderer_->Device());
 }
 
 void RavelwickImpl::LogicUpdate()

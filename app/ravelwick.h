@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "app/memory_report.h"
 #include "core/app_flags.h"
 #include "online/protocol_url_queue.h"
 
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<QuitWatch> quitWatch_;
     // The renderer's device build after whose first frame the heap last gave its free pages back.
     uint32_t heapReturnedAfterBuild_ = 0;
+    MemoryReport memoryReport_;
 };
 
 class Ravelwick : public qoApp

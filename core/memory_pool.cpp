@@ -351,6 +351,18 @@ std::string MemoryPools::StatsSize()
                  [](MemoryPool& pool, MemoryPool::Figures) { return std::to_string(pool.BlockSize()); });
 }
 
+uint64_t MemoryPools::ChunkBytes()
+{
+    uint64_t bytes = 0;
+    for (const std::unique_ptr<MemoryPool>& pool : pools_)
+    {
+        pool->Lock();
+        bytes += uint64_t{pool->stride_} * pool->blocksPerChunk_ * pool->chunks_.size();
+        pool->Unlock();
+    }
+    return bytes;
+}
+
 std::string MemoryPools::StatsTotalSize()
 {
     return Lines(Reset::None, [](MemoryPool& pool, MemoryPool::Figures f)

@@ -111,6 +111,8 @@ public:
     std::string StatsTotalSize();
     std::string StatsTotal();
     std::string StatsSize();
+    // Bytes of every chunk the classes took from the heap, headers included.
+    uint64_t ChunkBytes();
 
     // A thread's own free lists; registered while the thread lives so the statistics can count it.
     struct ThreadCache;

@@ -223,12 +223,15 @@ TEST(MemoryPool, AClassGrowsByWholeChunksWhenItRunsOut)
     MemoryPools& pools = MemoryPools::Get();
     const long freeNow = Figure(pools.StatsBlocksFree(), 0);
     const long totalBefore = Figure(pools.StatsTotal(), 0);
+    const uint64_t bytesBefore = pools.ChunkBytes();
     std::vector<void*> blocks;
     for (long i = 0; i < freeNow + 1; ++i)
     {
         blocks.push_back(PoolAlloc(3));
     }
     EXPECT_EQ(Figure(pools.StatsTotal(), 0), totalBefore + 342);
+    // A 4-byte block takes 32 bytes with its header and alignment.
+    EXPECT_EQ(pools.ChunkBytes(), bytesBefore + 342 * 32);
     EXPECT_EQ(Figure(pools.StatsBlocksFree(), 0), 341);
     for (void* block : blocks)
     {
