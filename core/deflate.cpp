@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 uint8_t* DeflateToPool(const void* bytes, uint32_t size, int level, uint32_t& outSize)
 {
     z_stream stream{};
@@ -27,6 +29,15 @@ uint8_t* DeflateToPool(const void* bytes, uint32_t size, int level, uint32_t& ou
     {
         PoolFree(out);
         return nullptr;
+    }
+    // Callers keep what they get (a sprite set's pages, for as long as the program runs): a buffer of the
+    // bound would hold about the raw size again for every page.
+    auto* fitted = static_cast<uint8_t*>(PoolAlloc(outSize));
+    if (fitted != nullptr)
+    {
+        std::memcpy(fitted, out, outSize);
+        PoolFree(out);
+        out = fitted;
     }
     return out;
 }
