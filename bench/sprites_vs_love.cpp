@@ -13,17 +13,13 @@
 // programs take turns for a few rounds and each keeps its best round. Instructions per frame, which do
 // not depend on the machine's load, come from scripts/instructions-per-frame (`make bench-instructions`).
 
+#include "bench/child_programs.h"
 #include "bench/repository.h"
 #include "graphics/image.h"
 #include "graphics/png.h"
 
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +35,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Child;
+using bench::Clock;
+using bench::WindowSize;
+using bench::XServer;
 
 namespace
 {
@@ -48,130 +47,6 @@ constexpr const char* kScreen = "1200x675x24";
 constexpr int kRounds = 3;
 constexpr auto kWarmUp = std::chrono::milliseconds(1500);
 constexpr auto kMeasure = std::chrono::milliseconds(3000);
-
-// A child process whose stdout and stderr come back through one pipe, read line by line.
-class Child
-{
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
-          int passFd = -1)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0)
-        {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            if (passFd >= 0)
-                ::dup2(passFd, 3);
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-                ::_exit(127);
-            for (const std::string& entry : env)
-                ::putenv(const_cast<char*>(entry.c_str()));
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Child()
-    {
-        if (pid_ > 0)
-        {
-            ::kill(pid_, SIGTERM);
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (::waitpid(pid_, nullptr, WNOHANG) == 0)
-            {
-                if (Clock::now() > end)
-                {
-                    ::kill(pid_, SIGKILL);
-                    ::waitpid(pid_, nullptr, 0);
-                    break;
-                }
-                ::usleep(10000);
-            }
-        }
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The next whole line, or nothing once the deadline passes or the child's output ends.
-    std::optional<std::string> ReadLine(Clock::time_point deadline)
-    {
-        for (;;)
-        {
-            const size_t end = buffer_.find('\n');
-            if (end != std::string::npos)
-            {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || fd_ < 0)
-                return std::nullopt;
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, int(left.count())) <= 0)
-                continue;
-            char chunk[4096];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, size_t(n));
-        }
-    }
-
-    pid_t Pid() const { return pid_; }
-
-    // Whether the child has ended (then it is reaped and not signalled again).
-    bool Ended()
-    {
-        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) != 0)
-            pid_ = -1;
-        return pid_ <= 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string buffer_;
-};
-
-// A private X server; the display name, empty when it did not start.
-class XServer
-{
-public:
-    explicit XServer(const std::string& screen)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
-            std::vector<std::string>{}, fs::path{}, fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd entry{fds[0], POLLIN, 0};
-        while (::poll(&entry, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            display = ":" + number;
-    }
-    std::string display;
-
-private:
-    std::unique_ptr<Child> server_;
-};
 
 uint32_t Texel(uint32_t x, uint32_t y)
 {
@@ -200,35 +75,6 @@ double ProcessorMilliseconds(pid_t pid)
             system = std::stoull(field);
     }
     return double(user + system) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-}
-
-// The size of the one window shown on a display ("none" when there is none, "several" when more).
-std::string WindowSize(const std::string& displayName)
-{
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr)
-        return "unknown";
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::string size = "none";
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable)
-                continue;
-            size = size == "none" ? std::to_string(attributes.width) + "x" + std::to_string(attributes.height)
-                                  : "several";
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(display);
-    return size;
 }
 
 struct Rate
@@ -365,11 +211,6 @@ public:
         fs::create_directories(work_ / "game/content");
         fs::create_directories(work_ / "game/content_src/scripts/source");
         fs::create_directories(work_ / "love");
-        fs::create_directories(work_ / "home");
-        // A game started under a runtime folder where another one runs hands its command line over and
-        // exits: the benchmark's game gets a folder of its own.
-        fs::create_directories(work_ / "run");
-        fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         fs::copy(repo / "game/content/shaders", work_ / "game/content/shaders",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         qoImage ball;
@@ -387,11 +228,6 @@ public:
         plain = {{floorExe.string(), std::to_string(count)}, work_};
         love = {{"love", (work_ / "love").string()}, work_};
     }
-    ~Programs()
-    {
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
-    }
     Programs(const Programs&) = delete;
     Programs& operator=(const Programs&) = delete;
 
@@ -407,17 +243,14 @@ public:
     const fs::path& Work() const { return work_; }
     std::vector<std::string> Environment(const std::string& display) const
     {
-        return {"DISPLAY=" + display,
-                "XDG_DATA_HOME=" + (work_ / "home").string(),
-                "XDG_CONFIG_HOME=" + (work_ / "home").string(),
-                "XDG_RUNTIME_DIR=" + (work_ / "run").string(),
-                "RAVELWICK_NO_MESSAGE_BOXES=1",
-                "SDL_AUDIODRIVER=dummy",
-                "ALSOFT_DRIVERS=null"};
+        std::vector<std::string> env = folder_.Environment(display);
+        env.push_back("ALSOFT_DRIVERS=null");
+        return env;
     }
 
 private:
-    fs::path work_ = fs::temp_directory_path() / ("ravelwick-bench-" + std::to_string(::getpid()));
+    bench::WorkFolder folder_{"ravelwick-bench"};
+    const fs::path& work_ = folder_.Root();
 };
 
 double Ratio(double a, double b)
