@@ -1,3 +1,5 @@
+#include "core/bit_stream.h"
+#include "core/file_magic.h"
 #include "core/level_location.h"
 #include "core/path_safety.h"
 #include "service/form_checks.h"
@@ -13,10 +15,12 @@ namespace
 {
 constexpr size_t kMaxLevelNameBytes = 64;
 
-// Level files begin with their magic as six bytes.
+// Something beyond a level file's magic, which it begins with.
 bool IsLevelFile(const std::string& data)
 {
-    return data.size() > 6 && data.compare(0, 6, "VX_LVL") == 0;
+    qoBitStream stream;
+    stream.Attach(data.data(), static_cast<uint32_t>(std::min<size_t>(data.size(), kMagicBytes)));
+    return data.size() > kMagicBytes && ReadMagic(stream, "VX_LVL");
 }
 
 std::string PageOf(const std::string& title, const std::string& body)
