@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -192,6 +193,9 @@ bool EndsWith(const std::string& text, const std::string& tail)
 // and the folder flushed after, or a power cut can leave an empty file where the player's settings were.
 TEST_F(PersistedState, EverySaveIsFlushedBeforeItsRenameAndItsFolderAfter)
 {
+    // Containers may forbid tracing; then there is nothing to observe.
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace processes here";
     const std::string trace = (folder_.root() / "syscalls").string();
     // LeakSanitizer cannot run under a tracer.
     const ProcessResult result =
