@@ -82,6 +82,7 @@ public:
             error = "no game executable at " + exe.string();
             return;
         }
+        fs::create_directories(work_ / "game");
         for (const char* tree : {"content", "content_src"})
             fs::copy(repo / "game" / tree, work_ / "game" / tree, fs::copy_options::recursive);
         for (const char* generated : {"content/scripts", "content/sprites", "content_src/scripts/as",
