@@ -214,4 +214,10 @@ public:
 private:
     std::filesystem::path root_;
 };
+// A ratio of two figures of one run; a figure that could not be measured gives 0 rather than infinity.
+inline double Ratio(double a, double b)
+{
+    return b == 0.0 ? 0.0 : a / b;
+}
+
 } // namespace bench

@@ -150,11 +150,6 @@ private:
     const fs::path& work_ = folder_.Root();
 };
 
-double Ratio(double a, double b)
-{
-    return b == 0.0 ? 0.0 : a / b;
-}
-
 void ResidentMemory(benchmark::State& state)
 {
     const Programs programs;
@@ -187,8 +182,8 @@ void ResidentMemory(benchmark::State& state)
     state.counters["love_MiB"] = love.residentMiB;
     state.counters["first_MiB"] = first.residentMiB;
     state.counters["second_MiB"] = second.residentMiB;
-    state.counters["first_over_love"] = Ratio(first.residentMiB, love.residentMiB);
-    state.counters["second_over_love"] = Ratio(second.residentMiB, love.residentMiB);
+    state.counters["first_over_love"] = bench::Ratio(first.residentMiB, love.residentMiB);
+    state.counters["second_over_love"] = bench::Ratio(second.residentMiB, love.residentMiB);
     state.counters["heap_in_use_MiB"] = second.heapInUseMiB;
     state.counters["heap_free_MiB"] = second.heapFreeMiB;
     state.counters["pool_MiB"] = second.poolMiB;

@@ -253,11 +253,6 @@ private:
     const fs::path& work_ = folder_.Root();
 };
 
-double Ratio(double a, double b)
-{
-    return b == 0.0 ? 0.0 : a / b;
-}
-
 void SpriteFrames(benchmark::State& state)
 {
     const uint32_t count = uint32_t(state.range(0));
@@ -300,11 +295,11 @@ void SpriteFrames(benchmark::State& state)
     state.counters["engine_fps"] = engine.fps;
     state.counters["floor_fps"] = plain.fps;
     state.counters["love_fps"] = love.fps;
-    state.counters["engine_over_floor"] = Ratio(engine.fps, plain.fps);
-    state.counters["engine_over_love"] = Ratio(engine.fps, love.fps);
+    state.counters["engine_over_floor"] = bench::Ratio(engine.fps, plain.fps);
+    state.counters["engine_over_love"] = bench::Ratio(engine.fps, love.fps);
     // The same comparison in processor time per frame (greater is better for the engine).
-    state.counters["cpu_floor_over_engine"] = Ratio(plain.cpuMsPerFrame, engine.cpuMsPerFrame);
-    state.counters["cpu_love_over_engine"] = Ratio(love.cpuMsPerFrame, engine.cpuMsPerFrame);
+    state.counters["cpu_floor_over_engine"] = bench::Ratio(plain.cpuMsPerFrame, engine.cpuMsPerFrame);
+    state.counters["cpu_love_over_engine"] = bench::Ratio(love.cpuMsPerFrame, engine.cpuMsPerFrame);
 }
 
 // The instructions one callgrind dump counted (its "summary:" line), 0 when it has none.
@@ -390,8 +385,8 @@ void SpriteInstructions(benchmark::State& state)
     state.counters["floor_Minstr"] = plain / 1e6;
     state.counters["love_Minstr"] = love / 1e6;
     // Greater is better for the engine.
-    state.counters["instr_floor_over_engine"] = Ratio(plain, engine);
-    state.counters["instr_love_over_engine"] = Ratio(love, engine);
+    state.counters["instr_floor_over_engine"] = bench::Ratio(plain, engine);
+    state.counters["instr_love_over_engine"] = bench::Ratio(love, engine);
 }
 } // namespace
 
